@@ -1,0 +1,56 @@
+// What outlives a world: the privileged capability and the wall clock. Later services (HTTP,
+// accounts, device, item store, network) hang here too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/system_access.hpp"
+
+namespace oblar {
+
+// Milliseconds since the Unix epoch.
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  virtual std::int64_t nowMs() const = 0;
+};
+
+class SystemWallClock final : public WallClock {
+ public:
+  std::int64_t nowMs() const override;
+};
+
+// A wall clock that only moves when told to, for tests.
+class ManualWallClock final : public WallClock {
+ public:
+  explicit ManualWallClock(std::int64_t ms = 0) : ms_(ms) {}
+  std::int64_t nowMs() const override { return ms_; }
+  void set(std::int64_t ms) { ms_ = ms; }
+  void advance(std::int64_t ms) { ms_ += ms; }
+
+ private:
+  std::int64_t ms_;
+};
+
+class Platform {
+ public:
+  // Uses the system wall clock unless one is given.
+  explicit Platform(std::unique_ptr<WallClock> clock = nullptr);
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Only the launcher (the app's entry point, tests) asks for this; it hands the capability
+  // to the code that needs privilege.
+  const SystemAccess& systemAccess() const { return access_; }
+  bool isSystemAccess(const SystemAccess* a) const { return a == &access_; }
+
+  const WallClock& wallClock() const { return *clock_; }
+
+ private:
+  SystemAccess access_;
+  std::unique_ptr<WallClock> clock_;
+};
+
+}  // namespace oblar
