@@ -173,10 +173,10 @@ void Ease::cancel(const FieldAccess& object) {
   });
 }
 
-#define OBLAR_EASE_CURVE(name)                                                                      \
-  EaseInstancePtr Ease::name(const std::shared_ptr<FieldAccess>& object, double duration,         \
-                             const EaseConfig& config) {                                           \
-    return start(curves::name, object, duration, config);                                          \
+#define OBLAR_EASE_CURVE(name)                                                            \
+  EaseInstancePtr Ease::name(const std::shared_ptr<FieldAccess>& object, double duration, \
+                             const EaseConfig& config) {                                  \
+    return start(curves::name, object, duration, config);                                 \
   }
 OBLAR_EASE_CURVE(linear)
 OBLAR_EASE_CURVE(inSine)

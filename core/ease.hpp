@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <numbers>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,17 +103,24 @@ class Ease {
   Ease& operator=(const Ease&) = delete;
 
   // Each starts a running easing of `object` over `duration` seconds along its curve.
-  EaseInstancePtr linear(const std::shared_ptr<FieldAccess>& object, double duration, const EaseConfig& config = {});
-  EaseInstancePtr inSine(const std::shared_ptr<FieldAccess>& object, double duration, const EaseConfig& config = {});
-  EaseInstancePtr outSine(const std::shared_ptr<FieldAccess>& object, double duration, const EaseConfig& config = {});
+  EaseInstancePtr linear(const std::shared_ptr<FieldAccess>& object, double duration,
+                         const EaseConfig& config = {});
+  EaseInstancePtr inSine(const std::shared_ptr<FieldAccess>& object, double duration,
+                         const EaseConfig& config = {});
+  EaseInstancePtr outSine(const std::shared_ptr<FieldAccess>& object, double duration,
+                          const EaseConfig& config = {});
   EaseInstancePtr inOutSine(const std::shared_ptr<FieldAccess>& object, double duration,
                             const EaseConfig& config = {});
-  EaseInstancePtr inQuad(const std::shared_ptr<FieldAccess>& object, double duration, const EaseConfig& config = {});
-  EaseInstancePtr outQuad(const std::shared_ptr<FieldAccess>& object, double duration, const EaseConfig& config = {});
+  EaseInstancePtr inQuad(const std::shared_ptr<FieldAccess>& object, double duration,
+                         const EaseConfig& config = {});
+  EaseInstancePtr outQuad(const std::shared_ptr<FieldAccess>& object, double duration,
+                          const EaseConfig& config = {});
   EaseInstancePtr inOutQuad(const std::shared_ptr<FieldAccess>& object, double duration,
                             const EaseConfig& config = {});
-  EaseInstancePtr inBack(const std::shared_ptr<FieldAccess>& object, double duration, const EaseConfig& config = {});
-  EaseInstancePtr outBack(const std::shared_ptr<FieldAccess>& object, double duration, const EaseConfig& config = {});
+  EaseInstancePtr inBack(const std::shared_ptr<FieldAccess>& object, double duration,
+                         const EaseConfig& config = {});
+  EaseInstancePtr outBack(const std::shared_ptr<FieldAccess>& object, double duration,
+                          const EaseConfig& config = {});
   EaseInstancePtr inElastic(const std::shared_ptr<FieldAccess>& object, double duration,
                             const EaseConfig& config = {});
   EaseInstancePtr outElastic(const std::shared_ptr<FieldAccess>& object, double duration,

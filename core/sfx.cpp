@@ -35,9 +35,10 @@ void Sfx::operator()(std::string_view name, const SoundConfig& config) {
   }
   configure(*emitter, config);
   emitter->play();
-  world_.timers().after(emitter->length() + 0.1, [weak = std::weak_ptr<Pool>(pool_), emitter, key = std::string(name)] {
-    if (auto pool = weak.lock()) (*pool)[key].push_back(emitter);
-  });
+  world_.timers().after(emitter->length() + 0.1,
+                        [weak = std::weak_ptr<Pool>(pool_), emitter, key = std::string(name)] {
+                          if (auto pool = weak.lock()) (*pool)[key].push_back(emitter);
+                        });
 }
 
 }  // namespace oblar

@@ -25,6 +25,8 @@ struct AudioPlay {
   double radius = 0;
   bool spatialized = true;
   double pitch = 1;
+
+  bool operator==(const AudioPlay&) const = default;
 };
 
 // An audio source for one built-in sound. Its position is its local position, so it plays

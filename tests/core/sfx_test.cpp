@@ -44,13 +44,7 @@ TEST_F(SfxTest, AbsentConfigPlaysWithEveryDefault) {
   auto made = emitters();
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->sound(), "button_1");
-  ASSERT_EQ(made[0]->playLog().size(), 1u);
-  const AudioPlay& play = made[0]->playLog()[0];
-  EXPECT_EQ(play.position, Vec3(0, 0, 0));
-  EXPECT_EQ(play.volume, 1);
-  EXPECT_EQ(play.radius, 600);
-  EXPECT_TRUE(play.spatialized);
-  EXPECT_EQ(play.pitch, 1.0);
+  EXPECT_EQ(made[0]->playLog(), (std::vector<AudioPlay>{{Vec3(0, 0, 0), 1, 600, true, 1.0}}));
 }
 
 TEST_F(SfxTest, ConfigValuesApplyAndAReusedEmitterFallsBackToDefaults) {
@@ -66,19 +60,10 @@ TEST_F(SfxTest, ConfigValuesApplyAndAReusedEmitterFallsBackToDefaults) {
   sfx("coin_1");
 
   ASSERT_EQ(emitters().size(), 1u);
-  ASSERT_EQ(emitter->playLog().size(), 2u);
-  const AudioPlay& first = emitter->playLog()[0];
-  EXPECT_EQ(first.position, Vec3(1, 2, 3));
-  EXPECT_EQ(first.volume, 0);
-  EXPECT_EQ(first.radius, 50);
-  EXPECT_FALSE(first.spatialized);
-  EXPECT_EQ(first.pitch, 1.5);
-  const AudioPlay& second = emitter->playLog()[1];
-  EXPECT_EQ(second.position, Vec3(0, 0, 0));
-  EXPECT_EQ(second.volume, 1);
-  EXPECT_EQ(second.radius, 600);
-  EXPECT_TRUE(second.spatialized);
-  EXPECT_EQ(second.pitch, 1.0);
+  EXPECT_EQ(emitter->playLog(), (std::vector<AudioPlay>{
+                                    {Vec3(1, 2, 3), 0, 50, false, 1.5},
+                                    {Vec3(0, 0, 0), 1, 600, true, 1.0},
+                                }));
 }
 
 TEST_F(SfxTest, OverlappingPlaysGrowThePoolAndTheLastBackIsReusedFirst) {
