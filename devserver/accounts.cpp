@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::size_t kMaxUsernameLength = 15;
 constexpr std::int64_t kKeyLifetimeSeconds = 3600;
-constexpr std::array<const char*, 9> kReservedNames = {"admin", "administrator", "moderator", "support",
-                                                      "system", "staff", "root", "oblar", "official"};
+constexpr std::array<const char*, 9> kReservedNames = {
+    "admin", "administrator", "moderator", "support", "system", "staff", "root", "oblar", "official"};
 
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -57,7 +57,8 @@ bool usernameIsAvailable(SqliteDb& db, const std::string& username) {
 bool validBirthDate(const std::string& dob) {
   int month, day, year;
   if (dob.size() != 10 || dob[2] != '-' || dob[5] != '-') return false;
-  if (!readNumber(dob, 0, 2, month) || !readNumber(dob, 3, 2, day) || !readNumber(dob, 6, 4, year)) return false;
+  if (!readNumber(dob, 0, 2, month) || !readNumber(dob, 3, 2, day) || !readNumber(dob, 6, 4, year))
+    return false;
   if (month < 1 || month > 12 || year < 1900 || day < 1 || day > daysInMonth(month, year)) return false;
   std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm today{};

@@ -20,7 +20,8 @@ bool validBirthDate(const std::string& dob);
 // A key for username, valid for an hour, stored hashed; gives the key.
 std::string issueUsernameKey(SqliteDb& db, const std::string& username, std::int64_t nowSeconds);
 // Whether key was issued for username within the hour; a matching key is used up.
-bool takeUsernameKey(SqliteDb& db, const std::string& username, const std::string& key, std::int64_t nowSeconds);
+bool takeUsernameKey(SqliteDb& db, const std::string& username, const std::string& key,
+                     std::int64_t nowSeconds);
 
 std::int64_t nowSeconds();
 

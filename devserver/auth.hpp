@@ -1,10 +1,10 @@
 // Who makes a request: the user ID and token headers that sign-up hands out.
 #pragma once
 
+#include <httplib.h>
+
 #include <optional>
 #include <string>
-
-#include <httplib.h>
 
 #include "devserver/service.hpp"
 

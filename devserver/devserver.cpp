@@ -1,10 +1,10 @@
 #include "devserver/devserver.hpp"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "devserver/http_util.hpp"
 #include "devserver/router.hpp"
@@ -20,10 +20,14 @@ constexpr time_t kKeepAliveSeconds = 1;
 
 const char* reason(int status) {
   switch (status) {
-    case 404: return "no such route";
-    case 413: return "the body is too large";
-    case 400: return "bad request";
-    default: return "the request failed";
+    case 404:
+      return "no such route";
+    case 413:
+      return "the body is too large";
+    case 400:
+      return "bad request";
+    default:
+      return "the request failed";
   }
 }
 

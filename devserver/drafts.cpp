@@ -31,16 +31,30 @@ DraftQuery readDraftQuery(const httplib::Request& req) {
   return q;
 }
 
-void changeLike(Service& s, const httplib::Request& req, httplib::Response& res, bool isWorld) {
+std::string draftAuthor(SqliteDb& db, DraftKind kind, const std::string& id) {
+  bool world = kind == DraftKind::World;
+  auto row = world ? db.row("SELECT author_id FROM worlds WHERE id = ?1", {id})
+                   : db.row("SELECT author_id FROM items WHERE id = ?1", {id});
+  if (!row) fail(404, world ? "no such world" : "no such item");
+  return row->text(0);
+}
+
+void requireAuthor(SqliteDb& db, DraftKind kind, const std::string& id, const std::string& callerId) {
+  if (draftAuthor(db, kind, id) != callerId) {
+    fail(403, kind == DraftKind::World ? "this world belongs to another user"
+                                       : "this item belongs to another user");
+  }
+}
+
+void changeLike(Service& s, const httplib::Request& req, httplib::Response& res, DraftKind kind) {
   Caller caller = requireCaller(s, req);
   json body = jsonBody(req);
   onlyKeys(body, {"value"});
   auto value = boolField(body, "value");
   if (!value) fail(400, "value is required");
   const std::string id = req.matches[1];
-  auto exists = isWorld ? s.db.row("SELECT 1 FROM worlds WHERE id = ?1", {id})
-                        : s.db.row("SELECT 1 FROM items WHERE id = ?1", {id});
-  if (!exists) fail(404, isWorld ? "no such world" : "no such item");
+  draftAuthor(s.db, kind, id);
+  bool isWorld = kind == DraftKind::World;
   if (isWorld && *value) {
     s.db.run("INSERT OR IGNORE INTO world_likes (user_id, world_id) VALUES (?1, ?2)", {caller.id, id});
   } else if (isWorld) {

@@ -1,12 +1,11 @@
 // What item and world drafts share: the list filter of the query and likes.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "devserver/service.hpp"
 #include "devserver/sqlite_db.hpp"
@@ -24,8 +23,15 @@ struct DraftQuery {
 };
 DraftQuery readDraftQuery(const httplib::Request& req);
 
+enum class DraftKind { Item, World };
+
+// The ID of the draft's author; 404 when there is no such draft.
+std::string draftAuthor(SqliteDb& db, DraftKind kind, const std::string& id);
+// 403 unless the caller wrote the draft (404 when there is none).
+void requireAuthor(SqliteDb& db, DraftKind kind, const std::string& id, const std::string& callerId);
+
 // PATCH /worlds/<id>/likes or /items/<id>/likes with {"value": bool}.
-void changeLike(Service& s, const httplib::Request& req, httplib::Response& res, bool isWorld);
+void changeLike(Service& s, const httplib::Request& req, httplib::Response& res, DraftKind kind);
 
 // A description of a change, checked for its length.
 std::optional<std::string> descriptionField(const nlohmann::json& body);

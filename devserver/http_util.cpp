@@ -1,10 +1,10 @@
 #include "devserver/http_util.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <chrono>
 #include <ctime>
-
-#include <fmt/format.h>
 
 namespace oblar::devserver {
 

@@ -2,17 +2,16 @@
 // the router turns into a JSON error answer.
 #pragma once
 
+#include <httplib.h>
+
 #include <cstdint>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <httplib.h>
-
-#include <nlohmann/json.hpp>
 
 namespace oblar::devserver {
 

@@ -1,10 +1,9 @@
 // World and item records as the web API answers them, read from the database.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "devserver/sqlite_db.hpp"
 
@@ -19,7 +18,9 @@ nlohmann::json worldRecord(const Row& row);
 extern const std::string kItemSelect;
 nlohmann::json itemRecord(const Row& row);
 
-std::optional<nlohmann::json> findWorld(SqliteDb& db, const std::string& id, const std::optional<std::string>& callerId);
-std::optional<nlohmann::json> findItem(SqliteDb& db, const std::string& id, const std::optional<std::string>& callerId);
+std::optional<nlohmann::json> findWorld(SqliteDb& db, const std::string& id,
+                                        const std::optional<std::string>& callerId);
+std::optional<nlohmann::json> findItem(SqliteDb& db, const std::string& id,
+                                       const std::optional<std::string>& callerId);
 
 }  // namespace oblar::devserver

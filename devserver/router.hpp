@@ -2,10 +2,10 @@
 // becomes a JSON error answer.
 #pragma once
 
+#include <httplib.h>
+
 #include <functional>
 #include <string>
-
-#include <httplib.h>
 
 #include "devserver/service.hpp"
 

@@ -56,7 +56,9 @@ void postSecret(Service& s, const httplib::Request& req, httplib::Response& res)
 
 void addAccountRoutes(Router& router) {
   Service& s = router.service();
-  router.get("/min-version", [&s](const auto&, auto& res) { sendJson(res, {{"version", s.options.minVersion}}); });
+  router.get("/min-version", [&s](const auto&, auto& res) {
+    sendJson(res, {{"version", s.options.minVersion}});
+  });
   router.post("/checks/username", [&s](const auto& req, auto& res) { checkUsername(s, req, res); });
   router.post("/users", [&s](const auto& req, auto& res) { signUp(s, req, res); });
   router.post("/secret", [&s](const auto& req, auto& res) { postSecret(s, req, res); });

@@ -34,9 +34,10 @@ void chat(Service& s, const httplib::Request& req, httplib::Response& res) {
   checkMessages(body);
   const auto& messages = body["messages"];
   std::string last = messages.back()["content"].get<std::string>();
-  std::string content = fmt::format("[Local reply] No language model runs on this machine. I received {} message(s); "
-                                    "the last one reads: {}",
-                                    messages.size(), last);
+  std::string content = fmt::format(
+      "[Local reply] No language model runs on this machine. I received {} message(s); "
+      "the last one reads: {}",
+      messages.size(), last);
   sendJson(res, {{"model", "oblar-devserver-local"},
                  {"choices", json::array({{{"index", 0},
                                            {"message", {{"role", "assistant"}, {"content", content}}},
@@ -61,8 +62,9 @@ Pattern patternFor(const std::string& prompt, bool pixelart) {
 }
 
 std::string quadImage(const Pattern& p, int size) {
-  return encodePng(size, size, [&](int x, int y) { return p.colors[p.at(x * p.cells / size, y * p.cells / size)]; },
-                   kLabel);
+  return encodePng(
+      size, size, [&](int x, int y) { return p.colors[p.at(x * p.cells / size, y * p.cells / size)]; },
+      kLabel);
 }
 
 // A flat shape one block deep: {"generator", "width", "height", "depth", "palette", "blocks"},
@@ -73,8 +75,8 @@ std::string shapeData(const Pattern& p) {
   for (int cy = 0; cy < p.cells; ++cy) {
     for (int cx = 0; cx < p.cells; ++cx) blocks.push_back({cx, p.cells - 1 - cy, 0, p.at(cx, cy)});
   }
-  return json{{"generator", kLabel}, {"width", p.cells}, {"height", p.cells}, {"depth", 1},
-              {"palette", palette},  {"blocks", blocks}}
+  return json{{"generator", kLabel}, {"width", p.cells},   {"height", p.cells},
+              {"depth", 1},          {"palette", palette}, {"blocks", blocks}}
       .dump();
 }
 

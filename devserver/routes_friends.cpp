@@ -26,7 +26,8 @@ void searchUsers(Service& s, const httplib::Request& req, httplib::Response& res
         " ORDER BY length(u.username), u.username LIMIT ?3",
         {caller.id, *text, kMaxSearchResults});
     for (const auto& row : rows) {
-      users.push_back({{"id", row.text(0)}, {"username", row.text(1)}, {"hasBeenSentARequest", row.integer(2) != 0}});
+      users.push_back(
+          {{"id", row.text(0)}, {"username", row.text(1)}, {"hasBeenSentARequest", row.integer(2) != 0}});
     }
   }
   sendJson(res, users);
@@ -78,8 +79,9 @@ void replyToRequest(Service& s, const httplib::Request& req, httplib::Response& 
     if (!*accept) return;
     std::string now = isoNow();
     s.db.run("DELETE FROM friend_requests WHERE sender_id = ?1 AND recipient_id = ?2", {caller.id, sender});
-    s.db.run("INSERT OR IGNORE INTO friendships (user_id, friend_id, created) VALUES (?1, ?2, ?3), (?2, ?1, ?3)",
-             {caller.id, sender, now});
+    s.db.run(
+        "INSERT OR IGNORE INTO friendships (user_id, friend_id, created) VALUES (?1, ?2, ?3), (?2, ?1, ?3)",
+        {caller.id, sender, now});
   });
   sendJson(res, json::object());
 }
@@ -99,8 +101,9 @@ void addFriendRoutes(Router& router) {
   Service& s = router.service();
   router.get(R"(/user-search-others/(.*))", [&s](const auto& req, auto& res) { searchUsers(s, req, res); });
   router.get("/friend-relations", [&s](const auto& req, auto& res) {
-    sendJson(res, idList(s, "SELECT friend_id FROM friendships WHERE user_id = ?1 ORDER BY created, friend_id",
-                         requireCaller(s, req).id));
+    sendJson(res,
+             idList(s, "SELECT friend_id FROM friendships WHERE user_id = ?1 ORDER BY created, friend_id",
+                    requireCaller(s, req).id));
   });
   router.get("/friend-requests-sent", [&s](const auto& req, auto& res) {
     sendJson(res, idList(s, "SELECT recipient_id FROM friend_requests WHERE sender_id = ?1 ORDER BY created",

@@ -21,7 +21,9 @@ bool isItemSlug(const std::string& name) {
   return true;
 }
 
-bool isWearableCategory(const std::string& c) { return c == "hair" || c == "jacket" || c == "pants" || c == "boots"; }
+bool isWearableCategory(const std::string& c) {
+  return c == "hair" || c == "jacket" || c == "pants" || c == "boots";
+}
 
 void listItems(Service& s, const httplib::Request& req, httplib::Response& res) {
   auto caller = optionalCaller(s, req);
@@ -31,11 +33,12 @@ void listItems(Service& s, const httplib::Request& req, httplib::Response& res) 
       kItemSelect +
           " WHERE (?2 IS NULL OR instr(lower(i.name), lower(replace(?2, ' ', '_'))) > 0"
           "   OR instr(lower(i.description), lower(?2)) > 0 OR instr(lower(u.username), lower(?2)) > 0)"
-          " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(i.category, 'null')))"
+          " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(i.category, "
+          "'null')))"
           " AND (?4 IS NULL OR EXISTS (SELECT 1 FROM json_each(?4) r WHERE u.username = r.value))"
           " AND i.blocks >= ?5 ORDER BY i.updated DESC, i.rowid DESC LIMIT ?6 OFFSET ?7",
-      {orNull(idOf(caller)), orNull(q.search), orNull(q.categories), orNull(q.repos), minBlock,
-       q.limit, q.offset});
+      {orNull(idOf(caller)), orNull(q.search), orNull(q.categories), orNull(q.repos), minBlock, q.limit,
+       q.offset});
   json results = json::array();
   for (const auto& row : rows) results.push_back(itemRecord(row));
   sendJson(res, {{"results", results}});
@@ -62,9 +65,11 @@ void createItem(Service& s, const httplib::Request& req, httplib::Response& res)
   json body = jsonBody(req);
   onlyKeys(body, {"name", "category", "original"});
   std::string name = requiredText(body, "name");
-  if (!isItemSlug(name)) fail(400, "name should be a lower-case letter, then letters, digits or _, 20 at most");
+  if (!isItemSlug(name))
+    fail(400, "name should be a lower-case letter, then letters, digits or _, 20 at most");
   auto category = textField(body, "category");
-  if (category && !isWearableCategory(*category)) fail(400, "category should be hair, jacket, pants or boots");
+  if (category && !isWearableCategory(*category))
+    fail(400, "category should be hair, jacket, pants or boots");
   Original original;
   if (auto reference = textField(body, "original")) original = findOriginal(s, *reference);
   if (!category) category = original.category;
@@ -85,9 +90,7 @@ void patchItem(Service& s, const httplib::Request& req, httplib::Response& res) 
   onlyKeys(body, {"description"});
   auto description = descriptionField(body);
   const std::string id = req.matches[1];
-  auto row = s.db.row("SELECT author_id FROM items WHERE id = ?1", {id});
-  if (!row) fail(404, "no such item");
-  if (row->text(0) != caller.id) fail(403, "this item belongs to another user");
+  requireAuthor(s.db, DraftKind::Item, id, caller.id);
   s.db.run("UPDATE items SET description = coalesce(?1, description), updated = ?2 WHERE id = ?3",
            {orNull(description), isoNow(), id});
   sendJson(res, *findItem(s.db, id, caller.id));
@@ -108,7 +111,8 @@ void addItemRoutes(Router& router) {
   router.post("/itemdrafts", [&s](const auto& req, auto& res) { createItem(s, req, res); });
   router.patch(R"(/itemdrafts/([^/]+))", [&s](const auto& req, auto& res) { patchItem(s, req, res); });
   router.get(R"(/items/([^/]+))", [&s](const auto& req, auto& res) { getItem(s, req, res); });
-  router.patch(R"(/items/([^/]+)/likes)", [&s](const auto& req, auto& res) { changeLike(s, req, res, false); });
+  router.patch(R"(/items/([^/]+)/likes)",
+               [&s](const auto& req, auto& res) { changeLike(s, req, res, DraftKind::Item); });
 }
 
 }  // namespace oblar::devserver

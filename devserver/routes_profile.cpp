@@ -1,8 +1,8 @@
 // Users: look-ups, profile texts, avatars and balances.
+#include <fmt/format.h>
+
 #include <array>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "devserver/auth.hpp"
 #include "devserver/http_util.hpp"
@@ -14,14 +14,16 @@ namespace {
 
 constexpr std::size_t kMaxBio = 1024, kMaxHandle = 256, kMaxItemReference = 64;
 constexpr std::array<const char*, 4> kWearables = {"hair", "jacket", "pants", "boots"};
-constexpr std::array<const char*, 5> kColors = {"skinColor", "skinColor2", "eyesColor", "noseColor", "mouthColor"};
+constexpr std::array<const char*, 5> kColors = {"skinColor", "skinColor2", "eyesColor", "noseColor",
+                                                "mouthColor"};
 
 bool referenceChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
 // repository "." name, both non-empty, lower-case letters, digits and "_".
 bool isItemReference(const std::string& text) {
   auto dot = text.find('.');
-  if (text.size() > kMaxItemReference || dot == std::string::npos || dot == 0 || dot + 1 == text.size()) return false;
+  if (text.size() > kMaxItemReference || dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+    return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (i != dot && !referenceChar(text[i])) return false;
   }
@@ -49,8 +51,8 @@ void userById(Service& s, const httplib::Request& req, httplib::Response& res) {
       {id});
   if (!row) fail(404, "no such user");
   json user = {{"id", row->text(0)}, {"username", row->text(1)}};
-  static constexpr std::array<std::string_view, 7> kFields = {"created", "bio",    "discord", "x",
-                                                               "tiktok",  "github", "nbFriends"};
+  static constexpr std::array<std::string_view, 7> kFields = {"created", "bio",    "discord",  "x",
+                                                              "tiktok",  "github", "nbFriends"};
   for (const auto& f : queryValues(req, "f")) {
     std::size_t i = 0;
     while (i < kFields.size() && kFields[i] != f) ++i;
@@ -120,7 +122,8 @@ void patchProfile(Service& s, const httplib::Request& req, httplib::Response& re
   s.db.run(
       "UPDATE users SET bio = coalesce(?1, bio), discord = coalesce(?2, discord), x = coalesce(?3, x),"
       " tiktok = coalesce(?4, tiktok), github = coalesce(?5, github) WHERE id = ?6",
-      {orNull(values[0]), orNull(values[1]), orNull(values[2]), orNull(values[3]), orNull(values[4]), caller.id});
+      {orNull(values[0]), orNull(values[1]), orNull(values[2]), orNull(values[3]), orNull(values[4]),
+       caller.id});
   sendJson(res, json::object());
 }
 
@@ -143,7 +146,8 @@ void otherBalance(Service& s, const httplib::Request& req, httplib::Response& re
 void addProfileRoutes(Router& router) {
   Service& s = router.service();
   router.get("/users", [&s](const auto& req, auto& res) { userIdByName(s, req, res); });
-  router.get("/users/self/balance", [&s](const auto& req, auto& res) { balanceOf(s, requireCaller(s, req).id, res); });
+  router.get("/users/self/balance",
+             [&s](const auto& req, auto& res) { balanceOf(s, requireCaller(s, req).id, res); });
   router.get(R"(/users/([^/]+)/balance)", [&s](const auto& req, auto& res) { otherBalance(s, req, res); });
   router.get(R"(/users/([^/]+)/avatar)", [&s](const auto& req, auto& res) { avatar(s, req, res); });
   router.get(R"(/users/([^/]+))", [&s](const auto& req, auto& res) { userById(s, req, res); });

@@ -25,12 +25,15 @@ json worldList(const std::vector<Row>& rows) {
 
 std::optional<std::string> titleField(const json& body) {
   auto title = textField(body, "title");
-  if (title && (title->empty() || title->size() > kMaxWorldTitle)) fail(400, "title should have 1 to 32 bytes");
+  if (title && (title->empty() || title->size() > kMaxWorldTitle))
+    fail(400, "title should have 1 to 32 bytes");
   return title;
 }
 
-void checkTitleFree(Service& s, const std::string& authorId, const std::string& title, const std::string& exceptId) {
-  if (s.db.row("SELECT 1 FROM worlds WHERE author_id = ?1 AND title = ?2 AND id <> ?3", {authorId, title, exceptId})) {
+void checkTitleFree(Service& s, const std::string& authorId, const std::string& title,
+                    const std::string& exceptId) {
+  if (s.db.row("SELECT 1 FROM worlds WHERE author_id = ?1 AND title = ?2 AND id <> ?3",
+               {authorId, title, exceptId})) {
     fail(409, "you already have a world of that title");
   }
 }
@@ -40,7 +43,8 @@ void listDrafts(Service& s, const httplib::Request& req, httplib::Response& res)
   DraftQuery q = readDraftQuery(req);
   auto rows = s.db.rows(
       kWorldSelect + " WHERE " + kSearchCondition +
-          " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(w.category, 'null')))"
+          " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(w.category, "
+          "'null')))"
           " AND (?4 IS NULL OR EXISTS (SELECT 1 FROM json_each(?4) r WHERE u.username = r.value))"
           " ORDER BY w.updated DESC, w.rowid DESC LIMIT ?5 OFFSET ?6",
       {orNull(idOf(caller)), orNull(q.search), orNull(q.categories), orNull(q.repos), q.limit, q.offset});
@@ -56,7 +60,8 @@ void listPublished(Service& s, const httplib::Request& req, httplib::Response& r
   std::int64_t featured = list == "featured" ? 1 : 0;
   auto rows = s.db.rows(kWorldSelect + " WHERE " + kSearchCondition +
                             " AND (?3 = 0 OR w.featured = 1)"
-                            " ORDER BY CASE WHEN ?3 = 1 THEN (SELECT COUNT(*) FROM world_likes l WHERE l.world_id = w.id) END DESC,"
+                            " ORDER BY CASE WHEN ?3 = 1 THEN (SELECT COUNT(*) FROM world_likes l WHERE "
+                            "l.world_id = w.id) END DESC,"
                             " w.updated DESC, w.rowid DESC LIMIT ?4",
                         {orNull(idOf(caller)), orNull(search), featured, kMaxPublished});
   sendJson(res, worldList(rows));
@@ -72,8 +77,9 @@ void createWorld(Service& s, const httplib::Request& req, httplib::Response& res
   if (textField(body, "original")) fail(400, "original: this service does not copy worlds");
   checkTitleFree(s, caller.id, *title, "");
   std::string id = newUuid(), now = isoNow();
-  s.db.run("INSERT INTO worlds (id, author_id, title, category, created, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
-           {id, caller.id, *title, orNull(category), now});
+  s.db.run(
+      "INSERT INTO worlds (id, author_id, title, category, created, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
+      {id, caller.id, *title, orNull(category), now});
   sendJson(res, *findWorld(s.db, id, caller.id));
 }
 
@@ -84,9 +90,7 @@ void patchWorld(Service& s, const httplib::Request& req, httplib::Response& res)
   auto title = titleField(body);
   auto description = descriptionField(body);
   const std::string id = req.matches[1];
-  auto row = s.db.row("SELECT author_id FROM worlds WHERE id = ?1", {id});
-  if (!row) fail(404, "no such world");
-  if (row->text(0) != caller.id) fail(403, "this world belongs to another user");
+  requireAuthor(s.db, DraftKind::World, id, caller.id);
   if (title) checkTitleFree(s, caller.id, *title, id);
   s.db.run(
       "UPDATE worlds SET title = coalesce(?1, title), description = coalesce(?2, description), updated = ?3"
@@ -105,7 +109,7 @@ void getWorld(Service& s, const httplib::Request& req, httplib::Response& res) {
 void thumbnail(Service& s, const httplib::Request& req, httplib::Response& res) {
   optionalCaller(s, req);
   const std::string id = req.matches[1];
-  if (!s.db.row("SELECT 1 FROM worlds WHERE id = ?1", {id})) fail(404, "no such world");
+  draftAuthor(s.db, DraftKind::World, id);
   auto row = s.db.row("SELECT image FROM world_thumbnails WHERE world_id = ?1", {id});
   if (!row) fail(400, "this world has no thumbnail");
   res.set_content(row->blob(0), "image/png");
@@ -117,7 +121,7 @@ void servers(Service& s, const httplib::Request& req, httplib::Response& res) {
   optionalCaller(s, req);
   auto worldId = queryValue(req, "worldID");
   if (!worldId) fail(400, "worldID is required");
-  if (!s.db.row("SELECT 1 FROM worlds WHERE id = ?1", {*worldId})) fail(404, "no such world");
+  draftAuthor(s.db, DraftKind::World, *worldId);
   json list = json::array();
   for (const auto& row : s.db.rows("SELECT address, players, max_players, dev_mode FROM servers"
                                    " WHERE world_id = ?1 ORDER BY players DESC, address",
@@ -140,7 +144,8 @@ void addWorldRoutes(Router& router) {
   router.patch(R"(/worlddrafts/([^/]+))", [&s](const auto& req, auto& res) { patchWorld(s, req, res); });
   router.get("/worlds", [&s](const auto& req, auto& res) { listPublished(s, req, res); });
   router.get(R"(/worlds/([^/]+))", [&s](const auto& req, auto& res) { getWorld(s, req, res); });
-  router.patch(R"(/worlds/([^/]+)/likes)", [&s](const auto& req, auto& res) { changeLike(s, req, res, true); });
+  router.patch(R"(/worlds/([^/]+)/likes)",
+               [&s](const auto& req, auto& res) { changeLike(s, req, res, DraftKind::World); });
   router.get(R"(/world-thumbnail/([^/]+))", [&s](const auto& req, auto& res) { thumbnail(s, req, res); });
   router.get("/servers", [&s](const auto& req, auto& res) { servers(s, req, res); });
 }

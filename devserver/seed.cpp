@@ -59,6 +59,7 @@ constexpr const char* kBrickRacer = "10000000-0000-4000-8000-000000000004";
 constexpr const char* kCozyVillage = "10000000-0000-4000-8000-000000000005";
 constexpr const char* kMirrorMaze = "10000000-0000-4000-8000-000000000006";
 
+// clang-format off
 const SeedUser kUsers[] = {
     {kOfficial, "official", "2023-11-01T08:00:00Z", "The wearables every avatar starts with.", 0, "{}"},
     {kNova, "nova", "2023-12-04T17:21:09Z", "I build things that float.", 1250,
@@ -134,6 +135,7 @@ const std::pair<const char*, const char*> kItemLikes[] = {
     {kBrick, "20000000-0000-4000-8000-00000000000c"},
     {kNova, "20000000-0000-4000-8000-00000000000a"},
 };
+// clang-format on
 
 // Conditions that keep a seed entry out when what it refers to is missing (a seed name
 // taken by a user who signed up before --seed).
@@ -143,30 +145,35 @@ const std::string kWorldExists = " WHERE EXISTS (SELECT 1 FROM worlds WHERE id =
 
 std::string thumbnail(const SeedWorld& w) {
   constexpr int kSize = 128, kHorizon = 80;
-  return encodePng(kSize, kSize, [&](int, int y) { return y < kHorizon ? w.sky : w.ground; },
-                   "oblar-devserver seed thumbnail");
+  return encodePng(
+      kSize, kSize, [&](int, int y) { return y < kHorizon ? w.sky : w.ground; },
+      "oblar-devserver seed thumbnail");
 }
 
 void seedUsers(SqliteDb& db) {
   for (const auto& u : kUsers) {
-    db.run("INSERT OR IGNORE INTO users (id, username, created, bio, balance, avatar) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-           {u.id, u.username, u.created, u.bio, u.balance, u.avatar});
+    db.run(
+        "INSERT OR IGNORE INTO users (id, username, created, bio, balance, avatar) VALUES (?1, ?2, ?3, ?4, "
+        "?5, ?6)",
+        {u.id, u.username, u.created, u.bio, u.balance, u.avatar});
   }
   for (auto [a, b] : {std::pair(kNova, kAda), std::pair(kAda, kNova)}) {
     db.run("INSERT OR IGNORE INTO friendships (user_id, friend_id, created) SELECT ?1, ?2, ?3" + kBothUsers,
            {a, b, "2024-02-10T12:00:00Z"});
   }
-  db.run("INSERT OR IGNORE INTO friend_requests (sender_id, recipient_id, created) SELECT ?1, ?2, ?3" + kBothUsers,
+  db.run("INSERT OR IGNORE INTO friend_requests (sender_id, recipient_id, created) SELECT ?1, ?2, ?3" +
+             kBothUsers,
          {kBrick, kPixel, "2024-03-22T09:00:00Z"});
 }
 
 void seedContent(SqliteDb& db) {
   for (const auto& i : kItems) {
     db.run(
-        "INSERT OR IGNORE INTO items (id, author_id, name, category, description, blocks, views, created, updated)"
+        "INSERT OR IGNORE INTO items (id, author_id, name, category, description, blocks, views, created, "
+        "updated)"
         " SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8 WHERE EXISTS (SELECT 1 FROM users WHERE id = ?2)",
-        {i.id, i.authorId, i.name, i.category ? SqlValue(i.category) : nullptr, i.description, i.blocks, i.views,
-         i.created});
+        {i.id, i.authorId, i.name, i.category ? SqlValue(i.category) : nullptr, i.description, i.blocks,
+         i.views, i.created});
   }
   for (const auto& w : kWorlds) {
     db.run(
@@ -181,18 +188,21 @@ void seedContent(SqliteDb& db) {
   for (const auto& s : kServers) {
     db.run(
         "INSERT OR IGNORE INTO servers (address, world_id, players, max_players, dev_mode)"
-        " SELECT ?2, ?1, ?3, ?4, ?5" + kWorldExists,
+        " SELECT ?2, ?1, ?3, ?4, ?5" +
+            kWorldExists,
         {s.worldId, s.address, s.players, s.maxPlayers, std::int64_t{s.devMode}});
   }
   for (const auto& [user, world] : kWorldLikes) {
-    db.run("INSERT OR IGNORE INTO world_likes (user_id, world_id) SELECT ?1, ?2"
-           " WHERE EXISTS (SELECT 1 FROM users WHERE id = ?1) AND EXISTS (SELECT 1 FROM worlds WHERE id = ?2)",
-           {user, world});
+    db.run(
+        "INSERT OR IGNORE INTO world_likes (user_id, world_id) SELECT ?1, ?2"
+        " WHERE EXISTS (SELECT 1 FROM users WHERE id = ?1) AND EXISTS (SELECT 1 FROM worlds WHERE id = ?2)",
+        {user, world});
   }
   for (const auto& [user, item] : kItemLikes) {
-    db.run("INSERT OR IGNORE INTO item_likes (user_id, item_id) SELECT ?1, ?2"
-           " WHERE EXISTS (SELECT 1 FROM users WHERE id = ?1) AND EXISTS (SELECT 1 FROM items WHERE id = ?2)",
-           {user, item});
+    db.run(
+        "INSERT OR IGNORE INTO item_likes (user_id, item_id) SELECT ?1, ?2"
+        " WHERE EXISTS (SELECT 1 FROM users WHERE id = ?1) AND EXISTS (SELECT 1 FROM items WHERE id = ?2)",
+        {user, item});
   }
 }
 

@@ -33,10 +33,10 @@ TEST_F(AccountsTest, UsernameCheckAnswers) {
     bool format, appropriate, available;
   };
   const Case cases[] = {
-      {"newbie1", true, true, true},  {"nova", true, true, false},  // a seed user
-      {"admin", true, false, true},   {"1abc", false, true, true},  // starts with a digit
-      {"Abc", false, true, true},     {"sixteenletters16", false, true, true},
-      {"a_b", false, true, true},     {"", false, true, true},
+      {"newbie1", true, true, true}, {"nova", true, true, false},  // a seed user
+      {"admin", true, false, true},  {"1abc", false, true, true},  // starts with a digit
+      {"Abc", false, true, true},    {"sixteenletters16", false, true, true},
+      {"a_b", false, true, true},    {"", false, true, true},
   };
   for (const auto& c : cases) {
     json a = post("/checks/username", json{{"username", c.username}}).value();
@@ -58,9 +58,9 @@ TEST_F(AccountsTest, SignUpRefusals) {
   };
   EXPECT_EQ(with("username", "taken"), 409);
   EXPECT_EQ(with("key", "not-the-key"), 400);
-  EXPECT_EQ(with("dob", "02-30-2000"), 400);   // no such day
-  EXPECT_EQ(with("dob", "01-01-2999"), 400);   // the future
-  EXPECT_EQ(with("dob", "1999-12-31"), 400);   // wrong order
+  EXPECT_EQ(with("dob", "02-30-2000"), 400);  // no such day
+  EXPECT_EQ(with("dob", "01-01-2999"), 400);  // the future
+  EXPECT_EQ(with("dob", "1999-12-31"), 400);  // wrong order
   EXPECT_EQ(with("password", "short"), 400);
   EXPECT_EQ(with("dob", 12), 400);
   EXPECT_EQ(post("/users", good).status, 200);

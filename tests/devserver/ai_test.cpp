@@ -13,9 +13,11 @@ class AiTest : public DevServerTest {
 };
 
 TEST_F(AiTest, ChatAnswersALabelledDeterministicReply) {
-  json body = {{"model", "gpt-3.5-turbo-0613"},
-               {"messages", {{{"role", "system"}, {"content", "Be brief."}}, {{"role", "user"}, {"content", "Hi \"you\""}}}},
-               {"temperature", 0.7}};
+  json body = {
+      {"model", "gpt-3.5-turbo-0613"},
+      {"messages",
+       {{{"role", "system"}, {"content", "Be brief."}}, {{"role", "user"}, {"content", "Hi \"you\""}}}},
+      {"temperature", 0.7}};
   Answer first = post("/ai/chatcompletions", body, &sam);
   ASSERT_EQ(first.status, 200) << first.body;
   json message = first.value()["choices"][0]["message"];
@@ -28,8 +30,8 @@ TEST_F(AiTest, ChatAnswersALabelledDeterministicReply) {
   EXPECT_EQ(post("/ai/chatcompletions", body).status, 401);
   EXPECT_EQ(post("/ai/chatcompletions", json{{"messages", json::array()}}, &sam).status, 400);
   EXPECT_EQ(post("/ai/chatcompletions", json{{"messages", {{{"role", "user"}}}}}, &sam).status, 400);
-  EXPECT_EQ(post("/ai/chatcompletions", json{{"messages", {{{"role", "user"}, {"content", "x"}}}}, {"temperature", "hot"}},
-                 &sam)
+  EXPECT_EQ(post("/ai/chatcompletions",
+                 json{{"messages", {{{"role", "user"}, {"content", "x"}}}}, {"temperature", "hot"}}, &sam)
                 .status,
             400);
 }
@@ -42,7 +44,8 @@ TEST_F(AiTest, ImagesAsPictureShapeOrUrl) {
   EXPECT_NE(quad.body.find("no AI model runs here"), std::string::npos);
   EXPECT_EQ(post("/ai/imagegenerations", json{{"prompt", "a red fox"}, {"size", 64}}, &sam).body, quad.body);
 
-  json shape = post("/ai/imagegenerations", json{{"prompt", "a red fox"}, {"output", "Shape"}, {"pixelart", true}}, &sam)
+  json shape = post("/ai/imagegenerations",
+                    json{{"prompt", "a red fox"}, {"output", "Shape"}, {"pixelart", true}}, &sam)
                    .value();
   EXPECT_EQ(shape["width"], 8);
   EXPECT_EQ(shape["blocks"].size(), 64u);

@@ -26,17 +26,18 @@ TEST_F(BadInputTest, EachGetsItsErrorAndNothingCrashes) {
   };
   const Case cases[] = {
       {"GET", "/no/such/route", "", nullptr, 404},
-      {"POST", "/min-version", "{}", nullptr, 404},                 // known path, wrong method
+      {"POST", "/min-version", "{}", nullptr, 404},                  // known path, wrong method
       {"POST", "/checks/username", "{\"username\":", nullptr, 400},  // truncated JSON
       {"POST", "/checks/username", "[1, 2]", nullptr, 400},          // not a record
       {"POST", "/checks/username", "", nullptr, 400},
       {"POST", "/checks/username", "{\"username\": 7}", nullptr, 400},
       {"POST", "/checks/username", "{\"username\": \"a\", \"x\": 1}", nullptr, 400},
       {"POST", "/checks/username", std::string(5000, ' '), nullptr, 413},  // over the body limit
-      {"POST", "/checks/username", deep, nullptr, 400},  // deeply nested, not a record
-      {"POST", "/checks/username", deep.substr(0, 2500), nullptr, 400},  // and unterminated
-      {"POST", "/users", "{\"username\": \"zz\", \"key\": null, \"dob\": \"01-01-2000\", \"password\": \"12345678\"}",
-       nullptr, 400},
+      {"POST", "/checks/username", deep, nullptr, 400},                    // deeply nested, not a record
+      {"POST", "/checks/username", deep.substr(0, 2500), nullptr, 400},    // and unterminated
+      {"POST", "/users",
+       "{\"username\": \"zz\", \"key\": null, \"dob\": \"01-01-2000\", \"password\": \"12345678\"}", nullptr,
+       400},
       {"POST", "/worlddrafts", "{\"title\": \"\"}", &sam, 400},
       {"POST", "/worlddrafts", "{\"title\": \"" + std::string(33, 'a') + "\"}", &sam, 400},
       {"POST", "/worlddrafts", "{\"title\": [\"a\"]}", &sam, 400},
@@ -57,9 +58,10 @@ TEST_F(BadInputTest, EachGetsItsErrorAndNothingCrashes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body.substr(0, 60));
     auto cli = client();
-    httplib::Result r = c.method == std::string("GET")     ? cli.Get(c.path, identity(c.who))
-                        : c.method == std::string("POST") ? cli.Post(c.path, identity(c.who), c.body, "application/json")
-                                                           : cli.Patch(c.path, identity(c.who), c.body, "application/json");
+    httplib::Result r = c.method == std::string("GET") ? cli.Get(c.path, identity(c.who))
+                        : c.method == std::string("POST")
+                            ? cli.Post(c.path, identity(c.who), c.body, "application/json")
+                            : cli.Patch(c.path, identity(c.who), c.body, "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status) << r->body;
     json body = json::parse(r->body, nullptr, false);

@@ -9,10 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "devserver/devserver.hpp"
 
@@ -90,7 +89,9 @@ class DevServerTest : public ::testing::Test {
     return c;
   }
 
-  Answer get(const std::string& path, const Account* who = nullptr) { return answer(client().Get(path, identity(who))); }
+  Answer get(const std::string& path, const Account* who = nullptr) {
+    return answer(client().Get(path, identity(who)));
+  }
   Answer post(const std::string& path, const std::string& body, const Account* who = nullptr) {
     return answer(client().Post(path, identity(who), body, "application/json"));
   }
@@ -107,7 +108,9 @@ class DevServerTest : public ::testing::Test {
   // The username check, then sign-up with its key.
   Account signUp(const std::string& username) {
     json check = post("/checks/username", json{{"username", username}}).value();
-    json body = {{"username", username}, {"key", check.value("key", "")}, {"dob", "04-21-2001"},
+    json body = {{"username", username},
+                 {"key", check.value("key", "")},
+                 {"dob", "04-21-2001"},
                  {"password", "correct horse"}};
     Answer a = post("/users", body);
     EXPECT_EQ(a.status, 200) << a.body;

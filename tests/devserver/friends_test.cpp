@@ -61,8 +61,8 @@ TEST_F(FriendsTest, SearchFindsOthersAndMarksSentRequests) {
   EXPECT_EQ(found[0], json({{"id", kim.id}, {"username", "kim"}, {"hasBeenSentARequest", true}}));
   EXPECT_EQ(found[1]["id"], kimberly.id);
   EXPECT_EQ(found[1]["hasBeenSentARequest"], false);
-  EXPECT_EQ(get("/user-search-others/sa", &sam).value(), json::array());  // never the caller
-  EXPECT_EQ(get("/user-search-others/+kim+", &sam).value().size(), 2u);  // "+" reads as a space, trimmed
+  EXPECT_EQ(get("/user-search-others/sa", &sam).value(), json::array());    // never the caller
+  EXPECT_EQ(get("/user-search-others/+kim+", &sam).value().size(), 2u);     // "+" reads as a space, trimmed
   EXPECT_EQ(get("/user-search-others/%6Bim%20", &sam).value().size(), 2u);  // percent-decoded
   EXPECT_EQ(get("/user-search-others/kim", nullptr).status, 401);
 }

@@ -19,7 +19,8 @@ TEST_F(ProfileTest, AvatarPatchedAndRead) {
   EXPECT_FALSE(get("/users/" + sam.id + "/avatar").value().contains("hair"));
 
   EXPECT_EQ(patch("/users/self/avatar", json{{"hair", "no reference"}}, &sam).status, 400);
-  EXPECT_EQ(patch("/users/self/avatar", json{{"noseColor", {{"r", 300}, {"g", 0}, {"b", 0}}}}, &sam).status, 400);
+  EXPECT_EQ(patch("/users/self/avatar", json{{"noseColor", {{"r", 300}, {"g", 0}, {"b", 0}}}}, &sam).status,
+            400);
   EXPECT_EQ(patch("/users/self/avatar", json{{"noseColor", "red"}}, &sam).status, 400);
   EXPECT_EQ(patch("/users/self/avatar", json{{"hat", "a.b"}}, &sam).status, 400);
   EXPECT_EQ(get("/users/nope/avatar").status, 404);
@@ -31,7 +32,9 @@ TEST_F(ProfileTest, InfoPatchedAndReadByField) {
   EXPECT_EQ(patch("/users/self", json{{"github", "samgh"}}, &sam).status, 200);
   EXPECT_EQ(patch("/users/self", json::object(), &sam).status, 200);  // nothing changed
   json info = get("/users/" + sam.id + "?f=bio&f=x&f=github&f=discord").value();
-  EXPECT_EQ(info, json({{"id", sam.id}, {"username", "sam"}, {"bio", "Hi there"}, {"x", "samx"}, {"github", "samgh"}}));
+  EXPECT_EQ(
+      info,
+      json({{"id", sam.id}, {"username", "sam"}, {"bio", "Hi there"}, {"x", "samx"}, {"github", "samgh"}}));
   EXPECT_EQ(patch("/users/self", json{{"bio", 3}}, &sam).status, 400);
   EXPECT_EQ(patch("/users/self", json{{"website", "x"}}, &sam).status, 400);
   EXPECT_EQ(patch("/users/self", json{{"bio", std::string(2000, 'a')}}, &sam).status, 400);

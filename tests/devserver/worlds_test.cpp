@@ -46,7 +46,8 @@ TEST_F(WorldsTest, DraftCreatedPatchedLikedAndPublished) {
 
   json recent = get("/worlds?category=recent").value();
   EXPECT_EQ(titles(recent).front(), "Moon Base");
-  EXPECT_EQ(titles(get("/worlds?category=recent&search=low+gravity").value()), std::vector<std::string>{"Moon Base"});
+  EXPECT_EQ(titles(get("/worlds?category=recent&search=low+gravity").value()),
+            std::vector<std::string>{"Moon Base"});
 
   patch("/worlds/" + id + "/likes", json{{"value", false}}, &sam);
   EXPECT_EQ(get("/worlds/" + id, &sam).value()["world"]["likes"], 0);
@@ -56,7 +57,9 @@ TEST_F(WorldsTest, TakenTitleIs409AndAnotherUsersWorldIs403) {
   json world = create({{"title", "Moon Base"}}, sam);
   EXPECT_EQ(post("/worlddrafts", json{{"title", "Moon Base"}}, &sam).status, 409);
   json second = create({{"title", "Mars Base"}}, sam);
-  EXPECT_EQ(patch("/worlddrafts/" + second["id"].get<std::string>(), json{{"title", "Moon Base"}}, &sam).status, 409);
+  EXPECT_EQ(
+      patch("/worlddrafts/" + second["id"].get<std::string>(), json{{"title", "Moon Base"}}, &sam).status,
+      409);
 
   Account kim = signUp("kim");
   create({{"title", "Moon Base"}}, kim);  // titles are per author
@@ -84,10 +87,12 @@ TEST_F(WorldsTest, DraftFilter) {
   create({{"title", "Alpha"}, {"category", "race"}}, sam);
   create({{"title", "Beta"}}, sam);
   create({{"title", "Gamma"}}, sam);
-  EXPECT_EQ(titles(get("/worlddrafts?repo=sam").value()), (std::vector<std::string>{"Gamma", "Beta", "Alpha"}));
+  EXPECT_EQ(titles(get("/worlddrafts?repo=sam").value()),
+            (std::vector<std::string>{"Gamma", "Beta", "Alpha"}));
   EXPECT_EQ(titles(get("/worlddrafts?repo=sam&page=2&perpage=2").value()), std::vector<std::string>{"Alpha"});
   EXPECT_EQ(titles(get("/worlddrafts?repo=sam&category=race").value()), std::vector<std::string>{"Alpha"});
-  EXPECT_EQ(titles(get("/worlddrafts?repo=sam&category=null").value()), (std::vector<std::string>{"Gamma", "Beta"}));
+  EXPECT_EQ(titles(get("/worlddrafts?repo=sam&category=null").value()),
+            (std::vector<std::string>{"Gamma", "Beta"}));
   EXPECT_EQ(titles(get("/worlddrafts?repo=sam&repo=ada").value()).size(), 4u);
   EXPECT_EQ(titles(get("/worlddrafts?search=alp").value()), std::vector<std::string>{"Alpha"});
 }
@@ -103,7 +108,8 @@ TEST_F(WorldsTest, ThumbnailsAndServers) {
   json servers = get("/servers?worldID=" + std::string(kSeedSkyIslands) + "&tag=any").value()["servers"];
   ASSERT_EQ(servers.size(), 2u);
   EXPECT_EQ(servers[0], json({{"address", "127.0.0.1:21001"}, {"players", 5}, {"max-players", 16}}));
-  EXPECT_EQ(servers[1], json({{"address", "127.0.0.1:21002"}, {"max-players", 16}}));  // zero players left out
+  EXPECT_EQ(servers[1],
+            json({{"address", "127.0.0.1:21002"}, {"max-players", 16}}));  // zero players left out
   json lava = get("/servers?worldID=10000000-0000-4000-8000-000000000003").value()["servers"];
   EXPECT_EQ(lava[0]["dev-mode"], true);
   json none = get("/servers?worldID=" + std::string(kSeedCloudGarden)).value();
