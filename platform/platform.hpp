@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/system_access.hpp"
 
 namespace oblar {
+
+class DeviceBridge;
+class LaunchService;
 
 // Milliseconds since the Unix epoch.
 class WallClock {
@@ -38,6 +42,7 @@ class Platform {
  public:
   // Uses the system wall clock unless one is given.
   explicit Platform(std::unique_ptr<WallClock> clock = nullptr);
+  ~Platform();
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
 
@@ -45,12 +50,20 @@ class Platform {
   // to the code that needs privilege.
   const SystemAccess& systemAccess() const { return access_; }
   bool isSystemAccess(const SystemAccess* a) const { return a == &access_; }
+  // Raises "<operation> requires System privileges" unless `a` is this platform's capability.
+  void checkSystemAccess(const SystemAccess& a, std::string_view operation) const;
 
   const WallClock& wallClock() const { return *clock_; }
+
+  DeviceBridge& deviceBridge() const { return *device_; }
+  // Where worlds ask to join, leave, launch the editor or quit; the launcher takes the requests.
+  LaunchService& launchService() const { return *launch_; }
 
  private:
   SystemAccess access_;
   std::unique_ptr<WallClock> clock_;
+  std::unique_ptr<DeviceBridge> device_;
+  std::unique_ptr<LaunchService> launch_;
 };
 
 }  // namespace oblar
