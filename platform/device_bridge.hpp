@@ -45,6 +45,9 @@ struct TextEditorRequest {
 // The device's side of the bridge. Every operation has a headless default.
 class DeviceHost {
  public:
+  using FileAnswer = std::function<void(std::optional<ByteData> file)>;
+  using SaveAnswer = std::function<void(const std::string& error)>;
+
   virtual ~DeviceHost() = default;
   virtual DeviceFacts facts() const { return {}; }
   virtual void openLink(const std::string& url) { (void)url; }
@@ -62,6 +65,14 @@ class DeviceHost {
   virtual void requestNotificationAccess() {}
   virtual void notificationPopupPostponed() {}
   virtual void clearVisitedWorldsCache() {}
+  // The user picks a local file, read whole; absent when cancelled. Answers once, now or later.
+  virtual void pickFile(FileAnswer answer) { answer(std::nullopt); }
+  // The user chooses where a file goes; the answer is "" or an error text.
+  virtual void saveFile(const std::string& suggestedName, const ByteData& bytes, SaveAnswer answer) {
+    (void)suggestedName;
+    (void)bytes;
+    answer("saving files is not available on this device");
+  }
 
  private:
   std::string clipboard_;

@@ -11,7 +11,9 @@
 
 namespace oblar {
 
+class AppBundle;
 class DeviceBridge;
+class ItemSource;
 class LaunchService;
 
 // Milliseconds since the Unix epoch.
@@ -58,12 +60,18 @@ class Platform {
   DeviceBridge& deviceBridge() const { return *device_; }
   // Where worlds ask to join, leave, launch the editor or quit; the launcher takes the requests.
   LaunchService& launchService() const { return *launch_; }
+  // Where items are kept (in memory unless the launcher sets another source).
+  ItemSource& itemSource() const { return *items_; }
+  void setItemSource(std::shared_ptr<ItemSource> source);
+  AppBundle& appBundle() const { return *bundle_; }
 
  private:
   SystemAccess access_;
   std::unique_ptr<WallClock> clock_;
   std::unique_ptr<DeviceBridge> device_;
   std::unique_ptr<LaunchService> launch_;
+  std::shared_ptr<ItemSource> items_;
+  std::unique_ptr<AppBundle> bundle_;
 };
 
 }  // namespace oblar

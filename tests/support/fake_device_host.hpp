@@ -28,6 +28,14 @@ class FakeDeviceHost : public DeviceHost {
   int notificationRequests = 0;
   int popupPostponed = 0;
   int cacheClears = 0;
+  // File dialogs wait until the test answers them.
+  std::vector<FileAnswer> picks;
+  struct Save {
+    std::string name;
+    ByteData bytes;
+  };
+  std::vector<Save> saves;
+  std::string saveError;
 
   DeviceFacts facts() const override { return deviceFacts; }
   void openLink(const std::string& url) override { openedLinks.push_back(url); }
@@ -42,6 +50,17 @@ class FakeDeviceHost : public DeviceHost {
   void requestNotificationAccess() override { ++notificationRequests; }
   void notificationPopupPostponed() override { ++popupPostponed; }
   void clearVisitedWorldsCache() override { ++cacheClears; }
+  void pickFile(FileAnswer answer) override { picks.push_back(std::move(answer)); }
+  void saveFile(const std::string& name, const ByteData& bytes, SaveAnswer answer) override {
+    saves.push_back({name, bytes});
+    answer(saveError);
+  }
+  // Answers the oldest open file pick.
+  void answerPick(std::optional<ByteData> file) {
+    auto answer = std::move(picks.front());
+    picks.erase(picks.begin());
+    answer(std::move(file));
+  }
 };
 
 // Installs a fresh recording host on the platform's bridge.
