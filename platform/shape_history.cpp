@@ -37,25 +37,18 @@ void ShapeHistory::run(const Step& step, bool undo) {
   }
 }
 
-bool ShapeHistory::undo() {
+bool ShapeHistory::move(std::vector<Step>& from, std::vector<Step>& to, bool undo) {
   endTransaction();
-  if (done_.empty()) return false;
-  auto step = std::move(done_.back());
-  done_.pop_back();
-  run(step, true);
-  undone_.push_back(std::move(step));
+  if (from.empty()) return false;
+  auto step = std::move(from.back());
+  from.pop_back();
+  run(step, undo);
+  to.push_back(std::move(step));
   return true;
 }
 
-bool ShapeHistory::redo() {
-  endTransaction();
-  if (undone_.empty()) return false;
-  auto step = std::move(undone_.back());
-  undone_.pop_back();
-  run(step, false);
-  done_.push_back(std::move(step));
-  return true;
-}
+bool ShapeHistory::undo() { return move(done_, undone_, true); }
+bool ShapeHistory::redo() { return move(undone_, done_, false); }
 
 void ShapeHistory::clear() {
   done_.clear();

@@ -35,6 +35,7 @@ class ShapeHistory {
  private:
   using Step = std::vector<Change>;
   void run(const Step& step, bool undo);
+  bool move(std::vector<Step>& from, std::vector<Step>& to, bool undo);
 
   std::vector<Step> done_;
   std::vector<Step> undone_;
