@@ -37,7 +37,8 @@ class PlayerObject : public SceneObject {
   bool isLocal() const { return info_.isLocal; }
 
  protected:
-  explicit PlayerObject(const PlayerInfo& info) : SceneObject(info.username), info_(info) {}
+  // Unnamed: a username must not pass for a body part in named-descendant look-ups.
+  explicit PlayerObject(const PlayerInfo& info) : SceneObject({}), info_(info) {}
 
  private:
   PlayerInfo info_;

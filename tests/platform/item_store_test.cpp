@@ -1,6 +1,7 @@
 #include "platform/item_store.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
