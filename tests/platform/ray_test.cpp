@@ -164,5 +164,48 @@ TEST(SceneRayTest, QuadsAndCollisionBoxesNearestFirstAndIgnore) {
   EXPECT_DOUBLE_EQ(hit->distance, 49);
 }
 
+// The traversal agrees with a test of every block's cube on a random sparse shape.
+TEST(SceneRayTest, TraversalMatchesEveryBlockTest) {
+  testing::WorldFixture f;
+  auto shape = EditableVoxelShape::create();
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto unit = [&] { return (next() % 10000) / 10000.0; };
+  for (int x = -6; x < 6; ++x) {
+    for (int y = 0; y < 12; ++y) {
+      for (int z = 0; z < 12; ++z) {
+        if (next() % 5 == 0) shape->addBlock(RgbaColor::white(), {x, y, z});
+      }
+    }
+  }
+  shape->setPivot({0.5, 3, 2});
+  shape->setLocalScale({1.5, 0.75, 2});
+  shape->setLocalRotation(EulerRotation(0.4, -1.1, 0.9));
+  f.world.root()->addChild(shape);
+  const Affine toBlocks = *shape->worldTransform().inverse();
+  const auto blocks = shape->blocks();
+  int hits = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Vec3 origin{unit() * 60 - 30, unit() * 60 - 30, unit() * 60 - 30};
+    const Vec3 target{unit() * 16 - 8, unit() * 16 - 8, unit() * 16 - 8};
+    const SceneRay ray{origin, target - origin};
+    const Vec3 o = shape->localToBlock(toBlocks.point(origin));
+    const Vec3 d = toBlocks.linear(ray.direction.normalized());
+    std::optional<double> best;
+    for (const auto& b : blocks) {
+      auto hit = intersectBox(o, d, AxisBox(b.coords.toVec3(), b.coords.toVec3() + Vec3::one()));
+      if (hit && (!best || hit->t < *best)) best = hit->t;
+    }
+    auto impact = ray.castAgainst(*shape);
+    ASSERT_EQ(impact.has_value(), best.has_value()) << i;
+    if (!impact) continue;
+    ++hits;
+    EXPECT_NEAR(impact->distance, *best, 1e-9) << i;
+    const Vec3 c = impact->block->coords.toVec3();
+    EXPECT_TRUE(intersectBox(o, d, AxisBox(c, c + Vec3::one()))) << i;
+  }
+  EXPECT_GT(hits, 100);
+}
+
 }  // namespace
 }  // namespace oblar
