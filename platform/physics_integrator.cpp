@@ -136,9 +136,11 @@ void PhysicsIntegrator::step(SceneObject& root, double dt) const {
         at(moved, axis) += d;
         continue;
       }
-      const double reach = std::max(0.0, hit.time * std::fabs(d) - kContactGap);
-      at(moved, axis) += std::copysign(reach, d);
-      at(v, axis) = -at(v, axis) * std::max(st.bounciness, hit.shape->bounciness());
+      const double reach = hit.time * std::fabs(d) - kContactGap;
+      if (reach > 1e-12) at(moved, axis) += std::copysign(reach, d);
+      // A bounce slower than one frame of gravity dies out, so a resting body stays at rest.
+      const double bounced = -at(v, axis) * std::max(st.bounciness, hit.shape->bounciness());
+      at(v, axis) = std::fabs(bounced) > g * dt ? bounced : 0;
       if (axis == 1 && d < 0) {
         st.onGround = true;
         groundFriction = hit.shape->friction();

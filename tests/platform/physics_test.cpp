@@ -118,6 +118,12 @@ TEST(Physics, BouncinessAndFriction) {
     upward = s.box->velocity().y;
   }
   EXPECT_GT(upward, 0);
+  s.frames(600);  // the bounces die out and it rests
+  EXPECT_EQ(s.box->velocity().y, 0);
+  EXPECT_TRUE(s.box->isOnGround());
+  const double rest = s.box->position().y;
+  s.frames(10);
+  EXPECT_EQ(s.box->position().y, rest);
 
   MapScene g;
   g.box->setPosition({5, 5.0001, 25});
