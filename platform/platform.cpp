@@ -10,6 +10,11 @@ std::int64_t SystemWallClock::nowMs() const {
 }
 
 Platform::Platform(std::unique_ptr<WallClock> clock)
-    : clock_(clock ? std::move(clock) : std::make_unique<SystemWallClock>()) {}
+    : clock_(clock ? std::move(clock) : std::make_unique<SystemWallClock>()),
+      http_(std::make_unique<OfflineHttpClient>()) {}
+
+void Platform::setHttpClient(std::unique_ptr<HttpClient> client) {
+  http_ = client ? std::move(client) : std::make_unique<OfflineHttpClient>();
+}
 
 }  // namespace oblar

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "platform/http.hpp"
 #include "platform/system_access.hpp"
 
 namespace oblar {
@@ -48,9 +50,19 @@ class Platform {
 
   const WallClock& wallClock() const { return *clock_; }
 
+  // The web client every world's requests go through, with the API origin and the signed-in
+  // identity it attaches; an offline client until one is set.
+  HttpClient& http() { return *http_; }
+  void setHttpClient(std::unique_ptr<HttpClient> client);
+  // The tag that the server-list request passes on to the web service.
+  const std::string& serverTag() const { return serverTag_; }
+  void setServerTag(std::string tag) { serverTag_ = std::move(tag); }
+
  private:
   SystemAccess access_;
   std::unique_ptr<WallClock> clock_;
+  std::unique_ptr<HttpClient> http_;
+  std::string serverTag_;
 };
 
 }  // namespace oblar
