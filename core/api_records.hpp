@@ -73,8 +73,8 @@ struct ColorRecord {
 
 // Wearables as item references; any subset is an avatar change.
 struct AvatarRecord {
-  std::optional<std::string> hair, jacket, pants, boots;
-  std::optional<ColorRecord> skinColor, skinColor2, eyesColor, noseColor, mouthColor;
+  std::optional<std::string> hair{}, jacket{}, pants{}, boots{};
+  std::optional<ColorRecord> skinColor{}, skinColor2{}, eyesColor{}, noseColor{}, mouthColor{};
   static AvatarRecord fromValue(const Value& v);
   // The present fields only.
   Value toValue() const;
@@ -114,26 +114,26 @@ struct AiImageOptions {
 
 // The filter of getItems and getWorlds, written into the query.
 struct DraftFilter {
-  std::optional<std::string> search;  // left out when empty
+  std::optional<std::string> search{};  // left out when empty
   // One "category" pair per entry; "null" asks for plain items; empty entries are left out.
-  std::vector<std::string> category;
-  std::optional<double> page, perpage;
-  std::optional<std::string> repo;
-  std::optional<double> minBlock;  // items only
+  std::vector<std::string> category{};
+  std::optional<double> page{}, perpage{};
+  std::optional<std::string> repo{};
+  std::optional<double> minBlock{};  // items only
 };
 
 struct PublishedWorldsConfig {
-  std::optional<std::string> list;  // "featured" or "recent" (the default)
-  std::optional<std::string> search;
+  std::optional<std::string> list{};  // "featured" or "recent" (the default)
+  std::optional<std::string> search{};
 };
 
 // Bodies of the draft operations; absent keys are left out.
 struct ItemDraftFields {
-  std::optional<std::string> name, category, original, description;
+  std::optional<std::string> name{}, category{}, original{}, description{};
   Value toValue() const;
 };
 struct WorldDraftFields {
-  std::optional<std::string> title, category, original, description;
+  std::optional<std::string> title{}, category{}, original{}, description{};
   Value toValue() const;
 };
 
