@@ -23,8 +23,13 @@ namespace {
 
 using namespace apifield;
 
-void putText(ValueMap& m, const char* key, const std::optional<std::string>& v) {
-  if (v) m.set(key, *v);
+// A map of the texts that are present.
+Value presentTexts(std::initializer_list<std::pair<const char*, const std::optional<std::string>&>> fields) {
+  Value out = Value::map();
+  for (const auto& [key, v] : fields) {
+    if (v) out.asMap()->set(key, *v);
+  }
+  return out;
 }
 
 // Reads digits at s[i...]; gives the count read.
@@ -86,6 +91,19 @@ void convertDates(R& r) {
 
 double flooredOrZero(const std::optional<double>& n) { return n ? std::floor(*n) : 0.0; }
 
+template <class R, class T>
+using Fields = std::initializer_list<std::pair<const char*, std::optional<T> R::*>>;
+
+// A record read from a table of its JSON keys and fields, by kind.
+template <class R>
+R readRecord(const Value& v, Fields<R, std::string> texts, Fields<R, double> numbers, Fields<R, bool> booleans) {
+  R r;
+  for (const auto& [key, field] : texts) r.*field = text(v, key);
+  for (const auto& [key, field] : numbers) r.*field = number(v, key);
+  for (const auto& [key, field] : booleans) r.*field = boolean(v, key);
+  return r;
+}
+
 }  // namespace
 
 std::int64_t apiParseDate(std::string_view text) {
@@ -97,60 +115,36 @@ std::int64_t apiParseDate(std::string_view text) {
 }
 
 UserRecord UserRecord::fromValue(const Value& v) {
-  UserRecord u;
-  u.id = text(v, "id");
-  u.username = text(v, "username");
-  u.created = text(v, "created");
-  u.bio = text(v, "bio");
-  u.discord = text(v, "discord");
-  u.x = text(v, "x");
-  u.tiktok = text(v, "tiktok");
-  u.github = text(v, "github");
-  u.nbFriends = number(v, "nbFriends");
-  u.hasBeenSentARequest = boolean(v, "hasBeenSentARequest");
-  return u;
+  using R = UserRecord;
+  return readRecord<R>(v,
+                       {{"id", &R::id}, {"username", &R::username}, {"created", &R::created}, {"bio", &R::bio},
+                        {"discord", &R::discord}, {"x", &R::x}, {"tiktok", &R::tiktok}, {"github", &R::github}},
+                       {{"nbFriends", &R::nbFriends}}, {{"hasBeenSentARequest", &R::hasBeenSentARequest}});
 }
 
 ItemRecord ItemRecord::fromValue(const Value& v) {
-  ItemRecord r;
-  r.id = text(v, "id");
-  r.repo = text(v, "repo");
-  r.name = text(v, "name");
-  r.category = text(v, "category");
-  r.description = text(v, "description");
-  r.created = text(v, "created");
-  r.updated = text(v, "updated");
-  r.likes = number(v, "likes");
-  r.views = number(v, "views");
-  r.liked = boolean(v, "liked");
-  r.currentSupply = number(v, "currentSupply");
-  r.maxSupply = number(v, "maxSupply");
-  r.listingPrice = number(v, "listingPrice");
-  return r;
+  using R = ItemRecord;
+  return readRecord<R>(v,
+                       {{"id", &R::id}, {"repo", &R::repo}, {"name", &R::name}, {"category", &R::category},
+                        {"description", &R::description}, {"created", &R::created}, {"updated", &R::updated}},
+                       {{"likes", &R::likes}, {"views", &R::views}, {"currentSupply", &R::currentSupply},
+                        {"maxSupply", &R::maxSupply}, {"listingPrice", &R::listingPrice}},
+                       {{"liked", &R::liked}});
 }
 
 WorldRecord WorldRecord::fromValue(const Value& v) {
-  WorldRecord w;
-  w.id = text(v, "id");
-  w.title = text(v, "title");
-  w.description = text(v, "description");
-  w.created = text(v, "created");
-  w.updated = text(v, "updated");
-  w.likes = number(v, "likes");
-  w.views = number(v, "views");
-  w.liked = boolean(v, "liked");
-  w.authorName = text(v, "author-name");
-  w.authorId = text(v, "author-id");
-  return w;
+  using R = WorldRecord;
+  return readRecord<R>(v,
+                       {{"id", &R::id}, {"title", &R::title}, {"description", &R::description},
+                        {"created", &R::created}, {"updated", &R::updated}, {"author-name", &R::authorName},
+                        {"author-id", &R::authorId}},
+                       {{"likes", &R::likes}, {"views", &R::views}}, {{"liked", &R::liked}});
 }
 
 ServerRecord ServerRecord::fromValue(const Value& v) {
-  ServerRecord s;
-  s.address = text(v, "address");
-  s.players = number(v, "players");
-  s.maxPlayers = number(v, "max-players");
-  s.devMode = boolean(v, "dev-mode");
-  return s;
+  using R = ServerRecord;
+  return readRecord<R>(v, {{"address", &R::address}}, {{"players", &R::players}, {"max-players", &R::maxPlayers}},
+                       {{"dev-mode", &R::devMode}});
 }
 
 std::optional<ColorRecord> ColorRecord::fromValue(const Value& v) {
@@ -176,12 +170,8 @@ AvatarRecord AvatarRecord::fromValue(const Value& v) {
 }
 
 Value AvatarRecord::toValue() const {
-  Value out = Value::map();
+  Value out = presentTexts({{"hair", hair}, {"jacket", jacket}, {"pants", pants}, {"boots", boots}});
   auto& m = *out.asMap();
-  putText(m, "hair", hair);
-  putText(m, "jacket", jacket);
-  putText(m, "pants", pants);
-  putText(m, "boots", boots);
   const std::pair<const char*, const std::optional<ColorRecord>*> colors[] = {
       {"skinColor", &skinColor}, {"skinColor2", &skinColor2}, {"eyesColor", &eyesColor},
       {"noseColor", &noseColor}, {"mouthColor", &mouthColor}};
@@ -206,21 +196,11 @@ std::optional<CredentialsRecord> CredentialsRecord::fromValue(const Value& v) {
 Value AiMessage::toValue() const { return Value::map({{"role", role}, {"content", content}}); }
 
 Value ItemDraftFields::toValue() const {
-  Value out = Value::map();
-  putText(*out.asMap(), "name", name);
-  putText(*out.asMap(), "category", category);
-  putText(*out.asMap(), "original", original);
-  putText(*out.asMap(), "description", description);
-  return out;
+  return presentTexts({{"name", name}, {"category", category}, {"original", original}, {"description", description}});
 }
 
 Value WorldDraftFields::toValue() const {
-  Value out = Value::map();
-  putText(*out.asMap(), "title", title);
-  putText(*out.asMap(), "category", category);
-  putText(*out.asMap(), "original", original);
-  putText(*out.asMap(), "description", description);
-  return out;
+  return presentTexts({{"title", title}, {"category", category}, {"original", original}, {"description", description}});
 }
 
 void normaliseListedItem(ItemRecord& item) {

@@ -169,19 +169,18 @@ RequestHandle HttpClient::post(std::string url, HttpHeaders headers, const Value
 
 RequestHandle HttpClient::post(const SystemAccess&, std::string url, HttpHeaders headers, HttpBody body,
                                HttpCallback callback) {
-  HttpRequest r;
-  r.method = HttpMethod::Post;
-  r.url = std::move(url);
-  r.headers = std::move(headers);
-  r.privileged = true;
-  setBody(r, std::move(body));
-  return send(std::move(r), std::move(callback));
+  return privileged(HttpMethod::Post, std::move(url), std::move(headers), std::move(body), std::move(callback));
 }
 
 RequestHandle HttpClient::patch(const SystemAccess&, std::string url, HttpHeaders headers, HttpBody body,
                                 HttpCallback callback) {
+  return privileged(HttpMethod::Patch, std::move(url), std::move(headers), std::move(body), std::move(callback));
+}
+
+RequestHandle HttpClient::privileged(HttpMethod method, std::string url, HttpHeaders headers, HttpBody body,
+                                     HttpCallback callback) {
   HttpRequest r;
-  r.method = HttpMethod::Patch;
+  r.method = method;
   r.url = std::move(url);
   r.headers = std::move(headers);
   r.privileged = true;

@@ -154,6 +154,8 @@ class HttpClient {
   static void deliverAll(std::vector<std::pair<Pending, HttpResponse>> finished);
 
  private:
+  RequestHandle privileged(HttpMethod method, std::string url, HttpHeaders headers, HttpBody body,
+                           HttpCallback callback);
   RequestHandle send(HttpRequest request, HttpCallback callback);
   static void setBody(HttpRequest& request, HttpBody body);
 
