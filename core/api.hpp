@@ -98,7 +98,7 @@ class ApiOperations {
   virtual const std::string& ownAddress() const = 0;
   const std::string& publicAddress() const;
   HttpClient& http() const;
-  const RequestHandle& track(const RequestHandle& handle) { return requests_.add(handle); }
+  RequestHandle track(const RequestHandle& handle) { return requests_.add(handle); }
 
   // A GET of a list of drafts under listKey, each normalised.
   template <class R>

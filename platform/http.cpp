@@ -132,11 +132,19 @@ std::string urlOrigin(std::string_view url) {
   return lower(url.substr(0, end));
 }
 
+bool carriesSecretsSafely(std::string_view origin) {
+  if (origin.starts_with("https://")) return true;
+  for (std::string_view local : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+    if (origin == local || (origin.starts_with(local) && origin[local.size()] == ':')) return true;
+  }
+  return false;
+}
+
 void RequestHandle::cancel() {
   if (state_) state_->cancelled = true;
 }
 
-const RequestHandle& RequestGroup::add(const RequestHandle& handle) {
+RequestHandle RequestGroup::add(const RequestHandle& handle) {
   std::erase_if(handles_, [](const RequestHandle& h) { return !h.isActive(); });
   handles_.push_back(handle);
   return handle;
@@ -202,7 +210,8 @@ RequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
   for (const auto& [name, value] : request.headers) {
     if (name.empty() || !fitsHeader(name) || !fitsHeader(value)) throw ScriptError("invalid HTTP header: " + name);
   }
-  const bool toApi = !apiOrigin_.empty() && urlOrigin(request.url) == lower(apiOrigin_);
+  const std::string origin = urlOrigin(request.url);
+  const bool toApi = !origin.empty() && origin == urlOrigin(apiOrigin_) && carriesSecretsSafely(origin);
   if (toApi && identity_ && fitsHeader(identity_->userId) && fitsHeader(identity_->token)) {
     request.identity = identity_;
   }

@@ -71,6 +71,8 @@ HttpHeaders wireHeaders(const HttpRequest& request);
 std::string redactedLogLine(const HttpRequest& request);
 // "scheme://authority" of a URL in lower case; empty when the URL has no scheme.
 std::string urlOrigin(std::string_view url);
+// True for https, and for http to 127.0.0.1, localhost or [::1].
+bool carriesSecretsSafely(std::string_view origin);
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
 
@@ -101,7 +103,7 @@ class RequestGroup {
   RequestGroup(const RequestGroup&) = delete;
   RequestGroup& operator=(const RequestGroup&) = delete;
   ~RequestGroup() { cancelAll(); }
-  const RequestHandle& add(const RequestHandle& handle);
+  RequestHandle add(const RequestHandle& handle);
   void cancelAll();
   std::size_t active() const;
 
@@ -132,7 +134,8 @@ class HttpClient {
   // the others; the first failure is raised again once all were delivered.
   virtual void poll() = 0;
 
-  // The API origin ("https://host[:port]"), the only one that receives the identity.
+  // The API origin ("https://host[:port]"), the only one that receives the identity; over plain
+  // HTTP only when the host is this machine.
   void setApiOrigin(std::string origin) { apiOrigin_ = std::move(origin); }
   const std::string& apiOrigin() const { return apiOrigin_; }
   void setIdentity(std::optional<HttpIdentity> identity) { identity_ = std::move(identity); }

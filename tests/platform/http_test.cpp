@@ -50,6 +50,13 @@ TEST(HttpClientTest, TheIdentityGoesToTheApiOriginOnly) {
   ASSERT_EQ(wire.size(), 2u);
   EXPECT_EQ(wire[0], (std::pair<std::string, std::string>{"X-Oblar-User-Id", std::string(FakeHttpFixture::kUserId)}));
   EXPECT_EQ(wire[1], (std::pair<std::string, std::string>{"X-Oblar-Token", std::string(FakeHttpFixture::kToken)}));
+  http.setApiOrigin("http://api.test");
+  http.get("http://api.test/users/self", {});
+  EXPECT_FALSE(http.lastSent().identity) << "a token never travels over plain HTTP to another machine";
+  http.setApiOrigin("http://127.0.0.1:8080");
+  http.get("http://127.0.0.1:8080/users/self", {});
+  EXPECT_TRUE(http.lastSent().identity);
+  http.setApiOrigin("https://api.test");
   http.setIdentity(std::nullopt);
   http.get("https://api.test/users/self", {});
   EXPECT_FALSE(http.lastSent().identity);
