@@ -79,6 +79,7 @@ std::optional<std::int64_t> dateAt(std::string_view s, std::size_t i) {
     digitsAt(s, p, m, 2);
     offset = (h * 60 + m) * (zone == '-' ? -1 : 1);
   }
+  if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31 || f[3] > 23 || f[4] > 59 || f[5] > 60) return std::nullopt;
   const long long days = daysFromCivil(f[0], f[1], f[2]);
   return days * 86400 + f[3] * 3600 + f[4] * 60 + f[5] - offset * 60;
 }
@@ -106,12 +107,12 @@ R readRecord(const Value& v, Fields<R, std::string> texts, Fields<R, double> num
 
 }  // namespace
 
-std::int64_t apiParseDate(std::string_view text) {
+std::optional<std::int64_t> apiParseDate(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!std::isdigit(static_cast<unsigned char>(text[i]))) continue;
-    if (auto t = dateAt(text, i)) return *t;
+    if (auto t = dateAt(text, i)) return t;
   }
-  return 0;
+  return std::nullopt;
 }
 
 UserRecord UserRecord::fromValue(const Value& v) {

@@ -15,7 +15,9 @@ TEST(ApiRecordsTest, DatesOfTheServiceBecomeEpochSeconds) {
   EXPECT_EQ(apiParseDate("2023-01-31T08:03:01-0500"), kDateSeconds);
   EXPECT_EQ(apiParseDate("created 1999-12-31T23:59:59Z"), 946684799);
   EXPECT_EQ(apiParseDate("2024-02-29T00:00:00Z"), 1709164800);
-  EXPECT_EQ(apiParseDate("not a date"), 0);
+  EXPECT_FALSE(apiParseDate("not a date"));
+  EXPECT_FALSE(apiParseDate("2023-01-31"));
+  EXPECT_FALSE(apiParseDate("2023-13-31T13:03:01Z"));
 }
 
 TEST(ApiRecordsTest, FieldsOfTheWrongTypeReadAsAbsent) {
@@ -48,7 +50,8 @@ class NormalisationTest : public ::testing::Test, public ApiFixture {
 TEST_F(NormalisationTest, ItemListsConvertDatesAndDefaultLikesWithoutFlooring) {
   auto items = answer<std::vector<ItemRecord>>(
       R"({"results": [{"id": "i1", "created": "2023-01-31T13:03:01.681Z", "views": 2.5},
-                      {"id": "i2", "likes": 3.7, "liked": true, "category": "hair"}, 5, "x"]})",
+                      {"id": "i2", "likes": 3.7, "liked": true, "category": "hair", "updated": "soon"},
+                      5, "x"]})",
       [&](auto cb) { api().getItems({}, cb); });
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 2u);
@@ -60,6 +63,8 @@ TEST_F(NormalisationTest, ItemListsConvertDatesAndDefaultLikesWithoutFlooring) {
   EXPECT_EQ((*items)[1].likes, 3.7);
   EXPECT_EQ((*items)[1].liked, true);
   EXPECT_EQ((*items)[1].category, "hair");
+  EXPECT_EQ((*items)[1].updated, "soon");
+  EXPECT_FALSE((*items)[1].updatedTime);
 }
 
 TEST_F(NormalisationTest, WorldListsFloorLikesAndViews) {
