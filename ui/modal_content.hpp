@@ -126,7 +126,8 @@ class BasicModalContent : public std::enable_shared_from_this<BasicModalContent<
     }
     modal::removeNode(node);
     node.reset();
-    for (auto* slot : {&topLeft_, &topCenter_, &bottomLeft_, &bottomCenter_, &bottomRight_}) writeSlot(*slot, {});
+    for (auto* slot : {&topLeft_, &topCenter_, &bottomLeft_, &bottomCenter_, &bottomRight_})
+      writeSlot(*slot, {});
     title.reset();
     icon.reset();
     idealReducedContentSize = nullptr;

@@ -133,8 +133,8 @@ Layout layoutWindow(const LayoutInput& in) {
   return out;
 }
 
-std::vector<TabPlacement> layoutTabRow(double width, const std::vector<TabMeasure>& tabs, std::size_t selected,
-                                       double padding, double tabSpace) {
+std::vector<TabPlacement> layoutTabRow(double width, const std::vector<TabMeasure>& tabs,
+                                       std::size_t selected, double padding, double tabSpace) {
   std::vector<TabPlacement> row;
   const auto n = static_cast<double>(tabs.size());
   if (tabs.empty()) return row;

@@ -83,8 +83,8 @@ Layout layoutWindow(const LayoutInput& in);
 // The tab row over `width`: equal shares when every label fits, otherwise the selected tab
 // at the widest label's width and the others sharing the rest with their short texts.
 // A share that would come out below 0 is 0.
-std::vector<TabPlacement> layoutTabRow(double width, const std::vector<TabMeasure>& tabs, std::size_t selected,
-                                       double padding, double tabSpace);
+std::vector<TabPlacement> layoutTabRow(double width, const std::vector<TabMeasure>& tabs,
+                                       std::size_t selected, double padding, double tabSpace);
 
 }  // namespace modal
 }  // namespace oblar

@@ -33,8 +33,8 @@ struct DialogLayout {
   Vec2 input;
   ButtonPositions buttons;
 };
-DialogLayout layoutDialog(Vec2 text, std::optional<double> inputHeight, const ButtonSizes& buttons, double padding,
-                          double paddingBig);
+DialogLayout layoutDialog(Vec2 text, std::optional<double> inputHeight, const ButtonSizes& buttons,
+                          double padding, double paddingBig);
 
 // The loading window's node: the message over a band of three cubes.
 struct LoadingLayout {

@@ -38,7 +38,13 @@ TEST(DialogLayout, SizesTheNodeAndItsButtonRow) {
        {212, 74},
        {81, 48},
        {{Vec2(3, 6), Vec2(109, 6), {}}}},
-      {"prompt over the text input", {80, 20}, 30.0, {{{}, {}, ok}}, {106, 110}, {13, 84}, {{{}, {}, Vec2(3, 6)}},
+      {"prompt over the text input",
+       {80, 20},
+       30.0,
+       {{{}, {}, ok}},
+       {106, 110},
+       {13, 84},
+       {{{}, {}, Vec2(3, 6)}},
        {0, 48}},
   };
   for (const auto& c : cases) {

@@ -8,7 +8,8 @@ namespace oblar::modal {
 namespace {
 
 // Distinct values, so that a metric used in the wrong place shows.
-constexpr LayoutMetrics kMetrics{.padding = 6, .border = 2, .topBarPadding = 3, .bottomBarPadding = 4, .tabSpace = 5};
+constexpr LayoutMetrics kMetrics{
+    .padding = 6, .border = 2, .topBarPadding = 3, .bottomBarPadding = 4, .tabSpace = 5};
 constexpr Vec2 kClose{30, 30};
 
 LayoutInput bare(double maxWidth = 400, double maxHeight = 300) {
@@ -166,7 +167,12 @@ struct TabCase {
 
 TEST(ModalLayout, TabRowFitting) {
   const TabCase cases[] = {
-      {"labels fit: equal shares", 300, {40, 50, 60}, 0, {290 / 3.0, 290 / 3.0, 290 / 3.0}, {true, true, true}},
+      {"labels fit: equal shares",
+       300,
+       {40, 50, 60},
+       0,
+       {290 / 3.0, 290 / 3.0, 290 / 3.0},
+       {true, true, true}},
       {"a label exactly at the share fits", 110, {40.5, 40.5}, 1, {52.5, 52.5}, {true, true}},
       {"one too wide: selected takes the widest", 300, {40, 200, 60}, 0, {212, 39, 39}, {true, false, false}},
       {"selected elsewhere", 300, {40, 200, 60}, 2, {39, 39, 212}, {false, false, true}},

@@ -66,7 +66,9 @@ struct ModalStackTest : ::testing::Test {
   testing::WorldFixture fx;
   Log log;
 
-  FakeNodePtr node(const std::string& name) { return std::make_shared<FakeNode>(FakeNode{name, &log, false, {}}); }
+  FakeNodePtr node(const std::string& name) {
+    return std::make_shared<FakeNode>(FakeNode{name, &log, false, {}});
+  }
   // A content named `name` with a node of that name, logging its lifecycle callbacks.
   ContentPtr content(const std::string& name) {
     auto c = std::make_shared<Content>();
@@ -99,7 +101,8 @@ TEST_F(ModalStackTest, LifecycleOverPushPopReplaceAndClose) {
   EXPECT_EQ(take(), (Log{"layout rebuild"}));
 
   c->pop();
-  EXPECT_EQ(take(), (Log{"detach shown", "C resigns", "remove C", "forget node", "layout rebuild", "B active"}));
+  EXPECT_EQ(take(),
+            (Log{"detach shown", "C resigns", "remove C", "forget node", "layout rebuild", "B active"}));
   EXPECT_TRUE(c->node == nullptr);
 
   auto d = content("D");
@@ -186,7 +189,8 @@ TEST_F(ModalStackTest, PopBelowTheTopAndOutOfRange) {
   EXPECT_EQ(w->contentStack(), (std::vector<ContentPtr>{b, c}));
   // At the top, pop(n) is pop().
   w->pop(2);
-  EXPECT_EQ(take(), (Log{"detach shown", "C resigns", "remove C", "forget node", "layout rebuild", "B active"}));
+  EXPECT_EQ(take(),
+            (Log{"detach shown", "C resigns", "remove C", "forget node", "layout rebuild", "B active"}));
 }
 
 TEST_F(ModalStackTest, CoveredAndFreeContents) {
@@ -266,7 +270,8 @@ TEST_F(ModalStackTest, BarSlotWrites) {
 
   // Cleanup destroys the node and every element, and leaves the slots empty.
   w->pop();
-  EXPECT_EQ(take(), (Log{"detach shown", "B resigns", "remove B", "forget node", "layout rebuild", "A active"}));
+  EXPECT_EQ(take(),
+            (Log{"detach shown", "B resigns", "remove B", "forget node", "layout rebuild", "A active"}));
   auto free = content("F");
   free->setTopLeft({node("f1")});
   free->setBottomCenter({node("f2"), nullptr});
