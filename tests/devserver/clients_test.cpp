@@ -40,6 +40,7 @@ class ClientsTest : public DevServerTest {
     sys_ = &f_.world.require<SystemApi>(f_.access());
   }
 
+  // The client goes first: it closes its kept-alive connections, so the service stops at once.
   void TearDown() override {
     f_.platform.setHttpClient(nullptr);
     http_ = nullptr;
