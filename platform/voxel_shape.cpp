@@ -195,38 +195,43 @@ std::shared_ptr<SceneObject> EditableVoxelShape::cloneSelf() const {
 
 bool EditableVoxelShape::addBlock(const RgbaColor& color, const BlockCoords& c) {
   if (!keyOf(c) || paletteIndexAt(c) != 0) return false;
+  std::size_t entries = palette().size();
   int index = entryFor(color);
-  return index != 0 && placeBlock(c, index);
+  if (index == 0 || !putBlock(c, index)) return false;
+  recordEdit(palette().size() > entries, index, [this, c] { eraseBlock(c); }, [this, c, index] { putBlock(c, index); });
+  return true;
 }
 
 bool EditableVoxelShape::addBlockWithPaletteIndex(int paletteIndex, const BlockCoords& c) {
-  return placeBlock(c, paletteIndex);
-}
-
-bool EditableVoxelShape::placeBlock(const BlockCoords& c, int paletteIndex) {
   if (!putBlock(c, paletteIndex)) return false;
-  record([this, c] { eraseBlock(c); }, [this, c, paletteIndex] { putBlock(c, paletteIndex); });
+  recordEdit(false, paletteIndex, [this, c] { eraseBlock(c); }, [this, c, paletteIndex] { putBlock(c, paletteIndex); });
   return true;
 }
 
 bool EditableVoxelShape::removeBlock(const BlockCoords& c) {
   int before = paletteIndexAt(c);
   if (!eraseBlock(c)) return false;
-  record([this, c, before] { putBlock(c, before); }, [this, c] { eraseBlock(c); });
+  recordEdit(false, before, [this, c, before] { putBlock(c, before); }, [this, c] { eraseBlock(c); });
   return true;
 }
 
 bool EditableVoxelShape::replaceBlock(const BlockCoords& c, const RgbaColor& color) {
   if (paletteIndexAt(c) == 0) return false;
+  std::size_t entries = palette().size();
   int index = entryFor(color);
-  return index != 0 && setBlockPaletteIndex(c, index);
+  return index != 0 && giveEntry(c, index, palette().size() > entries);
 }
 
 bool EditableVoxelShape::setBlockPaletteIndex(const BlockCoords& c, int paletteIndex) {
+  return giveEntry(c, paletteIndex, false);
+}
+
+bool EditableVoxelShape::giveEntry(const BlockCoords& c, int paletteIndex, bool addedEntry) {
   int before = paletteIndexAt(c);
   if (!recolourBlock(c, paletteIndex)) return false;
   if (before != paletteIndex) {
-    record([this, c, before] { recolourBlock(c, before); }, [this, c, paletteIndex] { recolourBlock(c, paletteIndex); });
+    recordEdit(addedEntry, paletteIndex, [this, c, before] { recolourBlock(c, before); },
+               [this, c, paletteIndex] { recolourBlock(c, paletteIndex); });
   }
   return true;
 }
@@ -240,6 +245,22 @@ void EditableVoxelShape::setHistoryEnabled(bool on) {
 
 void EditableVoxelShape::record(std::function<void()> undo, std::function<void()> redo) {
   if (historyEnabled_) history_.record({std::move(undo), std::move(redo)});
+}
+
+void EditableVoxelShape::recordEdit(bool addedEntry, int index, std::function<void()> undo, std::function<void()> redo) {
+  if (!historyEnabled_) return;
+  if (!addedEntry) return record(std::move(undo), std::move(redo));
+  // The edit made its colour's entry: undoing it takes the entry away again.
+  RgbaColor color = palette().color(index).value_or(RgbaColor{});
+  record(
+      [this, undo, index] {
+        undo();
+        palette().remove(index);
+      },
+      [this, redo, index, color] {
+        restorePaletteEntry(index, color);
+        redo();
+      });
 }
 
 void EditableVoxelShape::paletteColorRewritten(int index, const RgbaColor& before) {

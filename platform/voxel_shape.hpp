@@ -142,9 +142,10 @@ class EditableVoxelShape : public VoxelShape {
   bool replaceBlock(const BlockCoords& c, const RgbaColor& color);
   bool setBlockPaletteIndex(const BlockCoords& c, int paletteIndex);
 
-  // The undo history of the shape's edits: each block added, removed or given another entry,
-  // each palette colour rewritten and each unused entry removed is one change. Off at first:
-  // while off nothing is recorded, and turning it off clears it. Copies start with it off.
+  // The undo history of the shape's edits: each block added, removed or given another entry
+  // (with the entry its colour added, if any), each palette colour rewritten and each unused
+  // entry removed is one change. Off at first: while off nothing is recorded, and turning it
+  // off clears it. Copies start with it off.
   ShapeHistory& history() { return history_; }
   const ShapeHistory& history() const { return history_; }
   bool historyEnabled() const { return historyEnabled_; }
@@ -160,8 +161,10 @@ class EditableVoxelShape : public VoxelShape {
   friend class VoxelShape;
 
  private:
-  bool placeBlock(const BlockCoords& c, int paletteIndex);
+  bool giveEntry(const BlockCoords& c, int paletteIndex, bool addedEntry);
   void record(std::function<void()> undo, std::function<void()> redo);
+  // Records a block edit; `addedEntry` when the edit first added palette entry `index`.
+  void recordEdit(bool addedEntry, int index, std::function<void()> undo, std::function<void()> redo);
 
   // The recorded actions act on this shape: the history never outlives it and is never copied.
   ShapeHistory history_;
