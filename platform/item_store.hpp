@@ -79,8 +79,7 @@ class AppBundle {
   void add(const ItemReference& ref, VoxelItemData item) { items_[ref.fullName()] = std::move(item); }
   // Absent for a reference that is invalid or not in the bundle.
   std::optional<VoxelItemData> load(std::string_view reference) const;
-  // A new shape built from the item (its first top-level shape with its children); null
-  // when there is no such item.
+  // A new shape tree built from the item (`buildRootShape`); null when there is no such item.
   std::shared_ptr<VoxelShape> loadShape(std::string_view reference, bool editable = false) const;
 
  private:
@@ -102,8 +101,8 @@ class ItemStore {
   // Absent on failure: a missing item quietly, an invalid reference or a damaged file with a
   // console line.
   void load(std::string_view reference, LoadCallback callback);
-  // Loads the item as a new shape tree: its first top-level shape with its children
-  // (`AssetLoader` gives every shape). Null on failure, as `load` gives nothing.
+  // Loads the item as a new shape tree (`buildRootShape`; `AssetLoader` gives the shapes as
+  // stored). Null on failure, as `load` gives nothing.
   void loadShape(std::string_view reference, bool editable, ShapeCallback callback);
   // Stores the item; gives "" or an error text.
   std::string save(std::string_view reference, const VoxelItemData& item);

@@ -52,24 +52,6 @@ std::shared_ptr<EditableVoxelShape> buildShape(const VoxelShapeData& d) {
   return s;
 }
 
-// The shapes whose chain of parents is accepted by `take`, built and attached.
-template <class Take>
-std::vector<std::shared_ptr<VoxelShape>> build(const VoxelItemData& item, bool editable, Take take) {
-  std::vector<std::shared_ptr<VoxelShape>> byIndex(item.shapes.size());
-  std::vector<std::shared_ptr<VoxelShape>> out;
-  for (std::size_t i = 0; i < item.shapes.size(); ++i) {
-    const auto& d = item.shapes[i];
-    bool hasParent = d.parent >= 0 && std::size_t(d.parent) < i;
-    if (hasParent ? !byIndex[d.parent] : !take(i)) continue;
-    std::shared_ptr<VoxelShape> shape = buildShape(d);
-    if (!editable) shape = shape->readOnlyCopy(false);
-    if (hasParent) byIndex[d.parent]->addChild(shape);
-    byIndex[i] = shape;
-    out.push_back(std::move(shape));
-  }
-  return out;
-}
-
 }  // namespace
 
 ShapeItemResult shapeItemData(const SceneObject& item, const ShapePalette* palette) {
@@ -103,12 +85,31 @@ ShapeItemResult shapeItemData(const SceneObject& item, const ShapePalette* palet
 }
 
 std::vector<std::shared_ptr<VoxelShape>> buildShapes(const VoxelItemData& item, bool editable) {
-  return build(item, editable, [](std::size_t) { return true; });
+  std::vector<std::shared_ptr<VoxelShape>> out;
+  for (std::size_t i = 0; i < item.shapes.size(); ++i) {
+    const auto& d = item.shapes[i];
+    std::shared_ptr<VoxelShape> shape = buildShape(d);
+    if (!editable) shape = shape->readOnlyCopy(false);
+    if (d.parent >= 0 && std::size_t(d.parent) < i) out[d.parent]->addChild(shape);
+    out.push_back(std::move(shape));
+  }
+  return out;
 }
 
 std::shared_ptr<VoxelShape> buildRootShape(const VoxelItemData& item, bool editable) {
-  auto shapes = build(item, editable, [](std::size_t i) { return i == 0; });
-  return shapes.empty() ? nullptr : shapes.front();
+  auto shapes = buildShapes(item, editable);
+  if (shapes.empty()) return nullptr;
+  auto root = shapes.front();
+  for (std::size_t i = 1; i < shapes.size(); ++i) {
+    if (!shapes[i]->parent()) root->addChild(shapes[i], KeepWorld::Yes);
+  }
+  return root;
+}
+
+ShapeFileResult shapeFromVoxelFile(const ByteData& bytes, bool editable) {
+  auto read = readVoxelFile(bytes);
+  if (!read.item) return {nullptr, read.error};
+  return {buildRootShape(*read.item, editable), {}};
 }
 
 std::shared_ptr<ShapePalette> buildItemPalette(const VoxelItemData& item) {

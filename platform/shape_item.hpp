@@ -31,8 +31,17 @@ ShapeItemResult shapeItemData(const SceneObject& item, const ShapePalette* palet
 // attached), editable or read-only, none attached to a scene.
 std::vector<std::shared_ptr<VoxelShape>> buildShapes(const VoxelItemData& item, bool editable);
 
-// The first top-level shape of the item with its children; null for an item without shapes.
+// The item as one shape tree: its first top-level shape with its children, and any later
+// top-level shape attached under it keeping its placement. Null for an item without shapes.
 std::shared_ptr<VoxelShape> buildRootShape(const VoxelItemData& item, bool editable);
+
+struct ShapeFileResult {
+  std::shared_ptr<VoxelShape> shape;
+  std::string error;  // the reader's, when shape is null
+};
+
+// Reads a voxel file (an imported or picked file) into one shape tree as `buildRootShape`.
+ShapeFileResult shapeFromVoxelFile(const ByteData& bytes, bool editable);
 
 // The item's own palette.
 std::shared_ptr<ShapePalette> buildItemPalette(const VoxelItemData& item);

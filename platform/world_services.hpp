@@ -147,8 +147,8 @@ class WorldServices {
   void preloadItems(std::function<void()> done);
   // A preloaded item by its name in `preloadedItemNames`; null when it is not loaded.
   const VoxelItemData* preloadedItem(std::string_view name) const;
-  // A new shape built from a preloaded item (its first top-level shape with its children);
-  // null when it is not loaded.
+  // A new shape tree built from a preloaded item (`buildRootShape`); null when it is not
+  // loaded.
   std::shared_ptr<VoxelShape> preloadedShape(std::string_view name, bool editable = false) const;
 
  private:

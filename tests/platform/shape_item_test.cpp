@@ -98,13 +98,15 @@ TEST(ShapeItemTest, AShapeTreeRoundTripsThroughTheVoxelFile) {
   EXPECT_EQ(describe(*readOnly[1]), describe(brim));
 }
 
-TEST(ShapeItemTest, AGroupHoldsTopLevelShapesAndTheRootLoadKeepsTheFirst) {
+TEST(ShapeItemTest, AGroupHoldsTopLevelShapesAndOneTreeHangsThemOnTheFirst) {
   auto group = SceneObject::create("group");
   for (const char* name : {"left", "right"}) {
     auto s = EditableVoxelShape::create(name);
     s->addBlock(kRed, {0, 0, 0});
     group->addChild(s);
   }
+  group->child(0)->setLocalPosition({5, 0, 0});
+  group->child(1)->setLocalPosition({1, 2, 3});
   group->child(1)->addChild(EditableVoxelShape::create("right child"));
   auto data = shapeItemData(*group);
   ASSERT_TRUE(data.item) << data.error;
@@ -114,11 +116,21 @@ TEST(ShapeItemTest, AGroupHoldsTopLevelShapesAndTheRootLoadKeepsTheFirst) {
   EXPECT_TRUE(data.item->palette.empty());
 
   EXPECT_EQ(buildShapes(*data.item, true).size(), 3u);
-  auto first = buildRootShape(*data.item, false);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->name(), "left");
-  EXPECT_EQ(first->childCount(), 0u);
+  auto tree = buildRootShape(*data.item, false);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->name(), "left");
+  ASSERT_EQ(tree->childCount(), 1u);
+  EXPECT_EQ(tree->child(0)->name(), "right");
+  EXPECT_EQ(tree->child(0)->position(), Vec3(1, 2, 3));  // placed as it was in the group
+  EXPECT_EQ(tree->child(0)->child(0)->name(), "right child");
   EXPECT_FALSE(buildRootShape(VoxelItemData{}, true));
+
+  auto imported = shapeFromVoxelFile(writeVoxelFile(*data.item), true);
+  ASSERT_TRUE(imported.shape);
+  EXPECT_EQ(imported.shape->typeName(), "EditableVoxelShape");
+  auto refused = shapeFromVoxelFile(ByteData{'P', 'K', 3, 4}, true);
+  EXPECT_FALSE(refused.shape);
+  EXPECT_EQ(refused.error, "voxel file: not a voxel file");
 }
 
 TEST(ShapeItemTest, WhatTheFileCannotHoldIsRefused) {
