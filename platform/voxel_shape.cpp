@@ -198,20 +198,20 @@ bool EditableVoxelShape::addBlock(const RgbaColor& color, const BlockCoords& c) 
   std::size_t entries = palette().size();
   int index = entryFor(color);
   if (index == 0 || !putBlock(c, index)) return false;
-  recordEdit(palette().size() > entries, index, [this, c] { eraseBlock(c); }, [this, c, index] { putBlock(c, index); });
+  record([this, c] { eraseBlock(c); }, [this, c, index] { putBlock(c, index); }, palette().size() > entries ? index : 0);
   return true;
 }
 
 bool EditableVoxelShape::addBlockWithPaletteIndex(int paletteIndex, const BlockCoords& c) {
   if (!putBlock(c, paletteIndex)) return false;
-  recordEdit(false, paletteIndex, [this, c] { eraseBlock(c); }, [this, c, paletteIndex] { putBlock(c, paletteIndex); });
+  record([this, c] { eraseBlock(c); }, [this, c, paletteIndex] { putBlock(c, paletteIndex); });
   return true;
 }
 
 bool EditableVoxelShape::removeBlock(const BlockCoords& c) {
   int before = paletteIndexAt(c);
   if (!eraseBlock(c)) return false;
-  recordEdit(false, before, [this, c, before] { putBlock(c, before); }, [this, c] { eraseBlock(c); });
+  record([this, c, before] { putBlock(c, before); }, [this, c] { eraseBlock(c); });
   return true;
 }
 
@@ -219,19 +219,19 @@ bool EditableVoxelShape::replaceBlock(const BlockCoords& c, const RgbaColor& col
   if (paletteIndexAt(c) == 0) return false;
   std::size_t entries = palette().size();
   int index = entryFor(color);
-  return index != 0 && giveEntry(c, index, palette().size() > entries);
+  return index != 0 && giveEntry(c, index, palette().size() > entries ? index : 0);
 }
 
 bool EditableVoxelShape::setBlockPaletteIndex(const BlockCoords& c, int paletteIndex) {
-  return giveEntry(c, paletteIndex, false);
+  return giveEntry(c, paletteIndex, 0);
 }
 
-bool EditableVoxelShape::giveEntry(const BlockCoords& c, int paletteIndex, bool addedEntry) {
+bool EditableVoxelShape::giveEntry(const BlockCoords& c, int paletteIndex, int addedEntry) {
   int before = paletteIndexAt(c);
   if (!recolourBlock(c, paletteIndex)) return false;
   if (before != paletteIndex) {
-    recordEdit(addedEntry, paletteIndex, [this, c, before] { recolourBlock(c, before); },
-               [this, c, paletteIndex] { recolourBlock(c, paletteIndex); });
+    record([this, c, before] { recolourBlock(c, before); }, [this, c, paletteIndex] { recolourBlock(c, paletteIndex); },
+           addedEntry);
   }
   return true;
 }
@@ -243,24 +243,19 @@ void EditableVoxelShape::setHistoryEnabled(bool on) {
   if (!on) history_.clear();
 }
 
-void EditableVoxelShape::record(std::function<void()> undo, std::function<void()> redo) {
-  if (historyEnabled_) history_.record({std::move(undo), std::move(redo)});
-}
-
-void EditableVoxelShape::recordEdit(bool addedEntry, int index, std::function<void()> undo, std::function<void()> redo) {
+void EditableVoxelShape::record(std::function<void()> undo, std::function<void()> redo, int addedEntry) {
   if (!historyEnabled_) return;
-  if (!addedEntry) return record(std::move(undo), std::move(redo));
+  if (addedEntry == 0) return history_.record({std::move(undo), std::move(redo)});
   // The edit made its colour's entry: undoing it takes the entry away again.
-  RgbaColor color = palette().color(index).value_or(RgbaColor{});
-  record(
-      [this, undo, index] {
-        undo();
-        palette().remove(index);
-      },
-      [this, redo, index, color] {
-        restorePaletteEntry(index, color);
-        redo();
-      });
+  RgbaColor color = palette().color(addedEntry).value_or(RgbaColor{});
+  history_.record({[this, undo, addedEntry] {
+                     undo();
+                     palette().remove(addedEntry);
+                   },
+                   [this, redo, addedEntry, color] {
+                     restorePaletteEntry(addedEntry, color);
+                     redo();
+                   }});
 }
 
 void EditableVoxelShape::paletteColorRewritten(int index, const RgbaColor& before) {

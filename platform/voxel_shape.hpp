@@ -161,10 +161,10 @@ class EditableVoxelShape : public VoxelShape {
   friend class VoxelShape;
 
  private:
-  bool giveEntry(const BlockCoords& c, int paletteIndex, bool addedEntry);
-  void record(std::function<void()> undo, std::function<void()> redo);
-  // Records a block edit; `addedEntry` when the edit first added palette entry `index`.
-  void recordEdit(bool addedEntry, int index, std::function<void()> undo, std::function<void()> redo);
+  bool giveEntry(const BlockCoords& c, int paletteIndex, int addedEntry);
+  // Records a change while the history is on; `addedEntry` is the palette entry the change
+  // added for its colour (0 for none), which its undo takes away again.
+  void record(std::function<void()> undo, std::function<void()> redo, int addedEntry = 0);
 
   // The recorded actions act on this shape: the history never outlives it and is never copied.
   ShapeHistory history_;
