@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ui_fixture.hpp"
 #include "ui/uikit_metrics.hpp"
+#include "ui/uitheme.hpp"
 
 namespace oblar::uikit {
 namespace {
@@ -59,6 +61,100 @@ TEST(UIKitButtonLook, StateTable) {
     EXPECT_EQ(buttonLook(c.pressed, c.selected, c.disabled), c.look)
         << c.pressed << c.selected << c.disabled;
   }
+}
+
+using testing::UIFixture;
+
+struct UIKitButtonTest : ::testing::Test {
+  UIFixture fx;
+  const Theme& theme = *fx.world.require<UITheme>().current;
+};
+
+// A five-letter label measures 40 x 20 in the fixture.
+TEST_F(UIKitButtonTest, SizesFollowTheLabelUnlessFixed) {
+  auto b = fx.ui.createButton("abcde");
+  EXPECT_EQ(b->size(), Vec2(54, 34));
+  EXPECT_EQ(b->content()->pos().x, 7);
+  EXPECT_EQ(b->Depth(), 1);
+  b->setWidth(100);
+  EXPECT_EQ(b->Width(), 100);
+  EXPECT_EQ(b->content()->pos().x, 30);
+  b->setWidth(std::nullopt);
+  EXPECT_EQ(b->Width(), 54);
+
+  ButtonConfig flat;
+  flat.borders = false;
+  flat.underline = true;
+  auto u = fx.ui.createButton("abcde", flat);
+  EXPECT_EQ(u->size(), Vec2(48, 30));
+  EXPECT_EQ(u->content()->pos(), Vec3(4, 6, u->content()->pos().z));
+  EXPECT_NE(u->underline(), nullptr);
+  EXPECT_EQ(u->borders()[0], nullptr);
+
+  ButtonConfig both;
+  both.underline = true;
+  auto v = fx.ui.createButton("abcde", both);
+  EXPECT_EQ(v->Height(), 36);
+  EXPECT_EQ(v->underline(), nullptr);
+}
+
+TEST_F(UIKitButtonTest, TextWritesResizeAndTellTheOwner) {
+  auto b = fx.ui.createButton("abcde");
+  int calls = 0;
+  b->contentDidResize = [&](UINode&) { ++calls; };
+  b->setText("abcdefghno");
+  EXPECT_EQ(b->Text(), "abcdefghno");
+  EXPECT_EQ(b->Width(), 94);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(b->Color());
+}
+
+TEST_F(UIKitButtonTest, StateColoursThroughPresses) {
+  auto b = fx.ui.createButton("abcde");
+  auto bg = [&] { return b->background()->color(); };
+  std::string log;
+  b->setOnPress([&] { log += "press "; });
+  b->setOnRelease([&](UINode&) { log += "release "; });
+  b->setOnCancel([&] { log += "cancel "; });
+  b->select();
+  EXPECT_EQ(bg(), theme.buttonColorSelected);
+  fx.down(10, 10);
+  EXPECT_EQ(b->state(), uikit::State::Pressed);
+  EXPECT_EQ(bg(), theme.buttonColorPressed);
+  EXPECT_EQ(b->content()->Color(), theme.buttonTextColorPressed);
+  fx.up(10, 10);
+  EXPECT_EQ(bg(), theme.buttonColorSelected);
+  fx.down(10, 10);
+  fx.up(500, 400);  // off the button
+  EXPECT_EQ(b->state(), uikit::State::Idle);
+  EXPECT_EQ(log, "press release press cancel ");
+
+  b->disable();
+  EXPECT_EQ(bg(), theme.buttonColorSelected);  // selected wins over disabled
+  b->unselect();
+  EXPECT_EQ(bg(), theme.buttonColorDisabled);
+  EXPECT_EQ(b->borders()[0]->color(), theme.buttonColorDisabled.withBrightnessDiff(0.18));
+  EXPECT_EQ(b->borders()[3]->color(), theme.buttonColorDisabled.withBrightnessDiff(-0.15));
+  // A disabled button still takes the press but changes nothing and runs no handler.
+  EXPECT_TRUE(fx.tap(10, 10));
+  EXPECT_EQ(bg(), theme.buttonColorDisabled);
+  EXPECT_EQ(log, "press release press cancel ");
+  b->enable();
+  EXPECT_EQ(bg(), theme.buttonColor);
+  EXPECT_EQ(b->content()->Color(), theme.buttonTextColor);
+}
+
+TEST_F(UIKitButtonTest, ColourSettersKeepWhatIsAbsent) {
+  auto b = fx.ui.createButton("abcde");
+  b->setColor(RgbaColor(100, 0, 0), std::nullopt);
+  EXPECT_EQ(b->background()->color(), RgbaColor(100, 0, 0));
+  EXPECT_EQ(b->colors().text, theme.buttonTextColor);
+  EXPECT_EQ(theme.buttonColor, RgbaColor(63, 63, 63, 255));  // shades are made on copies
+  b->setColorPressed(std::nullopt, RgbaColor(1, 2, 3), true);
+  EXPECT_EQ(b->colorsPressed().background, theme.buttonColorPressed);
+  EXPECT_EQ(b->colorsPressed().text, RgbaColor(1, 2, 3));
+  b->setColor(std::nullopt, RgbaColor(9, 9, 9), true);
+  EXPECT_EQ(b->content()->Color(), theme.buttonTextColor);  // not refreshed
 }
 
 }  // namespace
