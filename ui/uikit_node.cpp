@@ -1,6 +1,9 @@
 #include <algorithm>
 
+#include "platform/image_quad.hpp"
 #include "platform/script.hpp"
+#include "platform/text_label.hpp"
+#include "platform/world.hpp"
 #include "ui/uikit.hpp"
 
 namespace oblar {
@@ -195,6 +198,22 @@ void UINode::setColor(const RgbaColor& color) {
 
 void UINode::setIsMask(bool mask) {
   if (auto fn = _setIsMask) fn(*this, mask);
+}
+
+void UINode::setIsHidden(bool hidden) {
+  if (object_) object_->setHidden(hidden);
+}
+
+void UINode::setPivot(const Vec2& pivot) {
+  if (auto* quad = dynamic_cast<ImageQuad*>(object_.get())) {
+    quad->setAnchor(pivot);
+  } else if (auto* label = dynamic_cast<TextLabel*>(object_.get())) {
+    label->setAnchor(pivot);
+  }
+}
+
+void UINode::warn(const char* line) const {
+  if (auto ui = ui_.lock()) ui->world_.console().print(line);
 }
 
 void UINode::writePress(PressHandler handler) {

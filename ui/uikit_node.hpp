@@ -141,6 +141,10 @@ class UINode : public Object, public std::enable_shared_from_this<UINode> {
   void setColor(const RgbaColor& color);
   // Runs _setIsMask (frames clip their children).
   void setIsMask(bool mask);
+  // The object's own hidden flag; the object stays attached (unlike hide).
+  void setIsHidden(bool hidden);
+  // The anchor of a quad or label object; ignored for other objects.
+  void setPivot(const Vec2& pivot);
 
   // Handlers. Each takes (self, hit), (self) or nothing for press and release, (self) or
   // nothing for cancel, (self, x, y) or (x, y) for drag; null clears it. How a handler is
@@ -160,6 +164,17 @@ class UINode : public Object, public std::enable_shared_from_this<UINode> {
   template <class F>
   void setOnDrag(F&& handler) {
     writeDrag(adaptDrag(std::forward<F>(handler)));
+  }
+  // Deprecated names of setOnPress and setOnRelease; each write prints a warning.
+  template <class F>
+  void setOnPressPrecise(F&& handler) {
+    warn("⚠️ onPressPrecise is deprecated, use onPress");
+    setOnPress(std::forward<F>(handler));
+  }
+  template <class F>
+  void setOnReleasePrecise(F&& handler) {
+    warn("⚠️ onReleasePrecise is deprecated, use onRelease");
+    setOnRelease(std::forward<F>(handler));
   }
   bool hasOnPress() const { return static_cast<bool>(pressSlot_); }
   bool hasOnRelease() const { return static_cast<bool>(releaseSlot_); }
@@ -227,6 +242,7 @@ class UINode : public Object, public std::enable_shared_from_this<UINode> {
   friend class UIKitInstance;
 
   void detach();
+  void warn(const char* line) const;
   void attachUnder(const SceneObjectPtr& parentObject);
   void resize(std::optional<double> value, double current, const SizeSetter& setter);
   bool isAncestorOf(const UINode& other) const;

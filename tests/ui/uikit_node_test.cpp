@@ -281,6 +281,32 @@ TEST_F(UIKitNodeTest, FramesTakePressesOnlyWithAPressOrReleaseHandler) {
   EXPECT_TRUE(frame->background()->isDoubleSided());
 }
 
+TEST_F(UIKitNodeTest, ObjectWritesThroughTheNode) {
+  auto frame = fx.ui.createFrame();
+  auto text = fx.ui.createText("a");
+  auto plain = fx.ui.createNode();
+  frame->setPivot({0.5, 0.5});
+  text->setPivot({0, 1});
+  plain->setPivot({1, 1});  // nothing to anchor: ignored
+  EXPECT_EQ(frame->background()->anchor(), Vec2(0.5, 0.5));
+  EXPECT_EQ(text->label()->anchor(), Vec2(0, 1));
+  frame->setIsHidden(true);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_TRUE(frame->hasParent());
+  frame->setRotation({0, 1, 0});
+  EXPECT_EQ(frame->rotation().y, 1);
+
+  int presses = 0;
+  frame->setIsHidden(false);
+  frame->setSize(Vec2(10, 10));
+  frame->setOnPressPrecise([&] { ++presses; });
+  frame->setOnReleasePrecise(nullptr);
+  fx.tap(5, 5);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(fx.lines(), (std::vector<std::string>{"⚠️ onPressPrecise is deprecated, use onPress",
+                                                  "⚠️ onReleasePrecise is deprecated, use onRelease"}));
+}
+
 TEST_F(UIKitNodeTest, DeprecatedOperationsWarnOncePerInstance) {
   fx.ui.fitScreen();
   fx.ui.fitScreen();
