@@ -35,9 +35,9 @@ void print(const UINode& node, int depth) {
       dynamic_cast<const TextInputNode*>(&node)) {
     text = fmt::format(" \"{}\"", node.Text());
   }
-  fmt::print("{:{}}{} #{}{} pos ({:g}, {:g}, {:g}) size {:g} x {:g} color {}{}\n", "", depth * 2, node.typeName(),
-             node.id(), text, p.x, p.y, p.z, node.Width(), node.Height(), colorText(shownColor(node)),
-             node.isVisible() ? "" : " hidden");
+  fmt::print("{:{}}{} #{}{} pos ({:g}, {:g}, {:g}) size {:g} x {:g} color {}{}\n", "", depth * 2,
+             node.typeName(), node.id(), text, p.x, p.y, p.z, node.Width(), node.Height(),
+             colorText(shownColor(node)), node.isVisible() ? "" : " hidden");
   for (const auto& child : node.children()) print(*child, depth + 1);
 }
 

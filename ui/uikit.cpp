@@ -265,12 +265,16 @@ void UIKitInstance::warnOnce(bool& warned, const char* message) {
   world_.console().print(message);
 }
 
-void UIKitInstance::fitScreen() { warnOnce(warnedFitScreen_, "⚠️ uikit.fitScreen is deprecated, no need to call it anymore!"); }
+void UIKitInstance::fitScreen() {
+  warnOnce(warnedFitScreen_, "⚠️ uikit.fitScreen is deprecated, no need to call it anymore!");
+}
 
 void UIKitInstance::pointerDown() {
   warnOnce(warnedPointerDown_, "⚠️ uikit.pointerDown is deprecated, no need to call it anymore!");
 }
 
-void UIKitInstance::pointerUp() { warnOnce(warnedPointerUp_, "⚠️ uikit.pointerUp is deprecated, no need to call it anymore!"); }
+void UIKitInstance::pointerUp() {
+  warnOnce(warnedPointerUp_, "⚠️ uikit.pointerUp is deprecated, no need to call it anymore!");
+}
 
 }  // namespace oblar

@@ -69,13 +69,15 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   std::shared_ptr<FrameNode> createFrame(std::optional<RgbaColor> color = std::nullopt,
                                          const FrameConfig& config = {});
   // Raises unless shape is a voxel shape.
-  std::shared_ptr<ShapeNode> createShape(const std::shared_ptr<VoxelShape>& shape, const ShapeNodeConfig& config = {});
+  std::shared_ptr<ShapeNode> createShape(const std::shared_ptr<VoxelShape>& shape,
+                                         const ShapeNodeConfig& config = {});
   std::shared_ptr<ShapeNode> createShape(const std::shared_ptr<VoxelShape>& shape, bool doNotFlip);
   // Black unless a colour is given; size "default", "big" or "small".
   std::shared_ptr<TextNode> createText(const std::string& text, std::optional<RgbaColor> color = std::nullopt,
                                        const std::string& size = "default");
   std::shared_ptr<ButtonNode> createButton(const std::string& label, const ButtonConfig& config = {});
-  std::shared_ptr<TextInputNode> createTextInput(const std::string& text = "", const std::string& placeholder = "",
+  std::shared_ptr<TextInputNode> createTextInput(const std::string& text = "",
+                                                 const std::string& placeholder = "",
                                                  const TextInputConfig& config = {});
   std::shared_ptr<TextInputNode> createTextInput(const std::string& text, const std::string& placeholder,
                                                  const std::string& textSize);

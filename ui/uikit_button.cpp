@@ -14,7 +14,8 @@ void place(ImageQuad& quad, const uikit::Box& box, double z) {
 
 }  // namespace
 
-std::shared_ptr<ButtonNode> UIKitInstance::createButton(const std::string& label, const ButtonConfig& config) {
+std::shared_ptr<ButtonNode> UIKitInstance::createButton(const std::string& label,
+                                                        const ButtonConfig& config) {
   auto node = std::shared_ptr<ButtonNode>(new ButtonNode(shared_from_this(), config));
   node->build(label);
   return adopt(node);
@@ -63,7 +64,8 @@ void ButtonNode::build(const std::string& label) {
   UIKitInstance::link(*background_, shared_from_this());
   if (config_.borders) {
     borders_ = {quad("borderTop", colors_.topRight, false), quad("borderRight", colors_.topRight, false),
-                quad("borderBottom", colors_.bottomLeft, false), quad("borderLeft", colors_.bottomLeft, false)};
+                quad("borderBottom", colors_.bottomLeft, false),
+                quad("borderLeft", colors_.bottomLeft, false)};
   } else if (config_.underline) {
     underline_ = quad("underline", colors_.text, false);
   }
@@ -79,8 +81,8 @@ void ButtonNode::build(const std::string& label) {
 
 void ButtonNode::refreshLayout() {
   if (!content_ || !background_) return;
-  const auto l = uikit::layoutButton({config_.borders, config_.underline, config_.padding, fixedWidth_, fixedHeight_,
-                                      content_->Width(), content_->Height()});
+  const auto l = uikit::layoutButton({config_.borders, config_.underline, config_.padding, fixedWidth_,
+                                      fixedHeight_, content_->Width(), content_->Height()});
   place(*background_, {0, 0, l.width, l.height}, 0);
   content_->setPos(l.label);
   if (borders_[0]) {
@@ -118,8 +120,8 @@ void ButtonNode::refreshColor() {
   if (content_) content_->setColor(set->text);
 }
 
-void ButtonNode::setColorSet(ButtonColors& set, std::optional<RgbaColor> background, std::optional<RgbaColor> text,
-                             bool doNotRefresh) {
+void ButtonNode::setColorSet(ButtonColors& set, std::optional<RgbaColor> background,
+                             std::optional<RgbaColor> text, bool doNotRefresh) {
   auto* ui = instance();
   if (background && ui) {
     set.background = *background;
@@ -130,7 +132,8 @@ void ButtonNode::setColorSet(ButtonColors& set, std::optional<RgbaColor> backgro
   if (!doNotRefresh) refreshColor();
 }
 
-void ButtonNode::setColor(std::optional<RgbaColor> background, std::optional<RgbaColor> text, bool doNotRefresh) {
+void ButtonNode::setColor(std::optional<RgbaColor> background, std::optional<RgbaColor> text,
+                          bool doNotRefresh) {
   setColorSet(colors_, background, text, doNotRefresh);
 }
 
@@ -197,8 +200,9 @@ UINode::Slot ButtonNode::endSlot(PressHandler handler) {
 void ButtonNode::writeRelease(PressHandler handler) { releaseSlot_ = endSlot(std::move(handler)); }
 
 void ButtonNode::writeCancel(CancelHandler handler) {
-  cancelSlot_ = [slot = endSlot(handler ? PressHandler([handler](UINode& self, const PointerHit&) { handler(self); })
-                                        : PressHandler())](UINode& self) { slot(self, {}); };
+  cancelSlot_ =
+      [slot = endSlot(handler ? PressHandler([handler](UINode& self, const PointerHit&) { handler(self); })
+                              : PressHandler())](UINode& self) { slot(self, {}); };
 }
 
 void ButtonNode::clearKind() {

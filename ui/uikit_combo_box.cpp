@@ -17,9 +17,9 @@ constexpr double kSelectorEaseTime = 0.22;
 
 }  // namespace
 
-std::shared_ptr<ComboBoxNode> UIKitInstance::createComboBox(const std::string& label,
-                                                            const std::optional<std::vector<std::string>>& choices,
-                                                            const ButtonConfig& config) {
+std::shared_ptr<ComboBoxNode> UIKitInstance::createComboBox(
+    const std::string& label, const std::optional<std::vector<std::string>>& choices,
+    const ButtonConfig& config) {
   if (!choices) return nullptr;
   auto node = std::shared_ptr<ComboBoxNode>(new ComboBoxNode(shared_from_this(), config, *choices));
   node->build(label);
@@ -127,7 +127,8 @@ void ComboBoxSelector::place(ComboBoxNode& comboBox) {
   setWidth(frame_->Width() + 2 * theme.paddingTiny);
 
   const Vec3 box = comboBox.pos();
-  const Vec3 target{box.x - theme.padding, box.y + comboBox.Height() - frameHeight + theme.padding, kSelectorZ};
+  const Vec3 target{box.x - theme.padding, box.y + comboBox.Height() - frameHeight + theme.padding,
+                    kSelectorZ};
   setPos(target.x, target.y - kSelectorDrop);
   setZ(kSelectorZ);
   ui->ease_.outBack(object(), kSelectorEaseTime)->set("LocalPosition", Value(target));
@@ -151,38 +152,30 @@ void ComboBoxSelector::scroll(double dt) {
   if (!container_) return;
   const double frameHeight = frame_->Height();
   const double height = container_->Height();
-  double y = container_->pos().y;
-  if (!down_->isVisible() && y < 0) {
-    down_->show();
-    down_->enable();
-  }
-  if (!up_->isVisible() && y + height > frameHeight) {
-    up_->show();
-    up_->enable();
-  }
+  const double y = container_->pos().y;
+  auto showArrow = [](const std::shared_ptr<ButtonNode>& arrow) {
+    arrow->show();
+    arrow->enable();
+  };
+  // At the end of its way the arrow's release stops the scroll, and the arrow goes.
+  auto endScroll = [](std::shared_ptr<ButtonNode> arrow) {
+    arrow->release();
+    arrow->hide();
+    arrow->disable();
+  };
+  if (!down_->isVisible() && y < 0) showArrow(down_);
+  if (!up_->isVisible() && y + height > frameHeight) showArrow(up_);
+  const double step = dt * uikit::COMBO_BOX_SELECTOR_SPEED;
   if (scrollingDown_) {
-    y += dt * uikit::COMBO_BOX_SELECTOR_SPEED;
-    if (y >= 0) {
-      container_->setPos(0, 0);
-      auto arrow = down_;
-      arrow->release();
-      arrow->hide();
-      arrow->disable();
-    } else {
-      container_->setPos(0, y);
-    }
+    const bool end = y + step >= 0;
+    container_->setPos(0, end ? 0 : y + step);
+    if (end) endScroll(down_);
   }
   if (scrollingUp_ && container_) {
-    y -= dt * uikit::COMBO_BOX_SELECTOR_SPEED;
-    if (y + height <= frameHeight) {
-      container_->setPos(0, frameHeight - height);
-      auto arrow = up_;
-      arrow->release();
-      arrow->hide();
-      arrow->disable();
-    } else {
-      container_->setPos(0, y);
-    }
+    const double top = container_->pos().y - step;
+    const bool end = top + height <= frameHeight;
+    container_->setPos(0, end ? frameHeight - height : top);
+    if (end) endScroll(up_);
   }
 }
 

@@ -69,7 +69,8 @@ class ComboBoxNode : public ButtonNode {
  protected:
   friend class UIKitInstance;
   friend class ComboBoxSelector;
-  ComboBoxNode(const std::shared_ptr<UIKitInstance>& ui, const ButtonConfig& config, std::vector<std::string> choices)
+  ComboBoxNode(const std::shared_ptr<UIKitInstance>& ui, const ButtonConfig& config,
+               std::vector<std::string> choices)
       : ButtonNode(ui, config), choices_(std::move(choices)) {}
   void clearKind() override;
 

@@ -4,10 +4,12 @@
 namespace oblar {
 
 UINodePtr UIKitInstance::createNode() {
-  return adopt(UINodePtr(new UINode(shared_from_this(), uikit::NodeType::None, SceneObject::create("UINode"))));
+  return adopt(
+      UINodePtr(new UINode(shared_from_this(), uikit::NodeType::None, SceneObject::create("UINode"))));
 }
 
-std::shared_ptr<ImageQuad> UIKitInstance::frameQuad(std::optional<RgbaColor> color, const FrameConfig& config) {
+std::shared_ptr<ImageQuad> UIKitInstance::frameQuad(std::optional<RgbaColor> color,
+                                                    const FrameConfig& config) {
   auto quad = ImageQuad::create("UIFrame");
   if (config.image) {
     world_.console().print("image taken into account");
@@ -21,7 +23,8 @@ std::shared_ptr<ImageQuad> UIKitInstance::frameQuad(std::optional<RgbaColor> col
   return quad;
 }
 
-std::shared_ptr<FrameNode> UIKitInstance::createFrame(std::optional<RgbaColor> color, const FrameConfig& config) {
+std::shared_ptr<FrameNode> UIKitInstance::createFrame(std::optional<RgbaColor> color,
+                                                      const FrameConfig& config) {
   auto quad = frameQuad(color, config);
   auto node = std::shared_ptr<FrameNode>(new FrameNode(shared_from_this(), quad));
   link(*quad, node);
@@ -59,7 +62,9 @@ void FrameNode::setImage(ByteData image) {
   quad_->setDoubleSided(true);
 }
 
-void FrameNode::resetCollisionBox() { quad_->setCollisionBox(AxisBox({0, 0, 0}, {quad_->width(), quad_->height(), 0.1})); }
+void FrameNode::resetCollisionBox() {
+  quad_->setCollisionBox(AxisBox({0, 0, 0}, {quad_->width(), quad_->height(), 0.1}));
+}
 
 void FrameNode::updateHittable() {
   if (!quad_) return;

@@ -42,11 +42,11 @@ class NodeHook {
 
   NodeHook() = default;
   template <class U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_invocable_v<U&, const UINode&>)
-  NodeHook(U&& value) : data_(std::in_place_index<1>, T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_invocable_v<U&, const UINode&>) NodeHook(U&& value)
+      : data_(std::in_place_index<1>, T(std::forward<U>(value))) {}
   template <class F>
-    requires std::is_invocable_r_v<T, F&, const UINode&>
-  NodeHook(F&& fn) : data_(std::in_place_index<2>, Function(std::forward<F>(fn))) {}
+  requires std::is_invocable_r_v<T, F&, const UINode&> NodeHook(F&& fn)
+      : data_(std::in_place_index<2>, Function(std::forward<F>(fn))) {}
 
   explicit operator bool() const { return data_.index() != 0; }
   std::optional<T> read(const UINode& node) const {
@@ -260,7 +260,8 @@ class UINode : public Object, public std::enable_shared_from_this<UINode> {
       } else if constexpr (std::is_invocable_v<F&, UINode&>) {
         return [fn = std::forward<F>(f)](UINode& self, const PointerHit&) mutable { fn(self); };
       } else {
-        static_assert(std::is_invocable_v<F&>, "a press or release handler takes (self, hit), (self) or nothing");
+        static_assert(std::is_invocable_v<F&>,
+                      "a press or release handler takes (self, hit), (self) or nothing");
         return [fn = std::forward<F>(f)](UINode&, const PointerHit&) mutable { fn(); };
       }
     }

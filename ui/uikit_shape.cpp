@@ -42,7 +42,8 @@ std::shared_ptr<ShapeNode> UIKitInstance::createShape(const std::shared_ptr<Voxe
   return adopt(node);
 }
 
-std::shared_ptr<ShapeNode> UIKitInstance::createShape(const std::shared_ptr<VoxelShape>& shape, bool doNotFlip) {
+std::shared_ptr<ShapeNode> UIKitInstance::createShape(const std::shared_ptr<VoxelShape>& shape,
+                                                      bool doNotFlip) {
   ShapeNodeConfig config;
   config.doNotFlip = doNotFlip;
   return createShape(shape, config);
@@ -55,7 +56,9 @@ ShapeNode::ShapeNode(const std::shared_ptr<UIKitInstance>& ui, const ShapeNodeCo
   const double s = uikit::UI_SHAPE_SCALE;
   object()->setLocalScale({s, s, s});
   object()->addChild(pivot_);
-  _width = [this](const UINode&) { return object() ? measured(aabbWidth()) * object()->localScale().x : 0.0; };
+  _width = [this](const UINode&) {
+    return object() ? measured(aabbWidth()) * object()->localScale().x : 0.0;
+  };
   _height = [this](const UINode&) {
     if (!object()) return 0.0;
     const Vec3& scale = object()->localScale();

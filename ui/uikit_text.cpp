@@ -19,7 +19,8 @@ std::shared_ptr<TextNode> UIKitInstance::createText(const std::string& text, std
   return adopt(node);
 }
 
-TextNode::TextNode(const std::shared_ptr<UIKitInstance>& ui, std::shared_ptr<TextLabel> label, std::string fontsize)
+TextNode::TextNode(const std::shared_ptr<UIKitInstance>& ui, std::shared_ptr<TextLabel> label,
+                   std::string fontsize)
     : UINode(ui, uikit::NodeType::None, label), label_(std::move(label)), fontsize_(std::move(fontsize)) {
   _text = [this](const UINode&) { return label_ ? label_->text() : std::string(); };
   _setText = [this](UINode&, const std::string& text) {

@@ -18,14 +18,17 @@ constexpr double kStartWidth = 200;
 
 DeviceBridge& TextInputNode::device() const { return instance()->world_.platform().deviceBridge(); }
 
-std::shared_ptr<TextInputNode> UIKitInstance::createTextInput(const std::string& text, const std::string& placeholder,
+std::shared_ptr<TextInputNode> UIKitInstance::createTextInput(const std::string& text,
+                                                              const std::string& placeholder,
                                                               const TextInputConfig& config) {
-  auto node = std::shared_ptr<TextInputNode>(new TextInputNode(shared_from_this(), SceneObject::create("UITextInput")));
+  auto node = std::shared_ptr<TextInputNode>(
+      new TextInputNode(shared_from_this(), SceneObject::create("UITextInput")));
   node->build(text, placeholder, config);
   return adopt(node);
 }
 
-std::shared_ptr<TextInputNode> UIKitInstance::createTextInput(const std::string& text, const std::string& placeholder,
+std::shared_ptr<TextInputNode> UIKitInstance::createTextInput(const std::string& text,
+                                                              const std::string& placeholder,
                                                               const std::string& textSize) {
   TextInputConfig config;
   config.textSize = textSize;
@@ -35,7 +38,8 @@ std::shared_ptr<TextInputNode> UIKitInstance::createTextInput(const std::string&
 TextInputNode::TextInputNode(const std::shared_ptr<UIKitInstance>& ui, SceneObjectPtr object)
     : UINode(ui, uikit::NodeType::None, std::move(object)) {}
 
-void TextInputNode::build(const std::string& text, const std::string& placeholder, const TextInputConfig& config) {
+void TextInputNode::build(const std::string& text, const std::string& placeholder,
+                          const TextInputConfig& config) {
   auto* ui = instance();
   const Theme& theme = *ui->theme_;
   const double b = theme.textInputBorderSize;
@@ -184,7 +188,8 @@ void TextInputNode::focus() {
   auto* ui = instance();
   if (isRemoved() || isFocused() || !ui) return;
   auto self = std::static_pointer_cast<TextInputNode>(shared_from_this());
-  if (auto other = std::exchange(ui->shared_->focused, nullptr); other && other != self) other->unfocus(false);
+  if (auto other = std::exchange(ui->shared_->focused, nullptr); other && other != self)
+    other->unfocus(false);
   state_ = uikit::State::Focused;
   ui->shared_->focused = self;
   refreshColor();
@@ -200,7 +205,8 @@ void TextInputNode::focus() {
         auto input = weak.lock();
         if (!input || a.size() < 4) return false;
         const std::string* character = a[0].asText();
-        return input->onKey(character ? *character : std::string(), static_cast<int>(a[1].asInteger().value_or(0)),
+        return input->onKey(character ? *character : std::string(),
+                            static_cast<int>(a[1].asInteger().value_or(0)),
                             static_cast<int>(a[2].asInteger().value_or(0)), a[3].truthy());
       },
       config);

@@ -40,7 +40,8 @@ struct UIFixture : WorldFixture {
   // Pointer events at a screen point; each gives whether it was captured.
   bool pointer(int event, double x, double y, int index = 1) {
     const auto& s = world.screen();
-    auto e = std::make_shared<PointerInput>(world, Vec2(x / s.width(), y / s.height()), Vec2(), event != 11, index);
+    auto e = std::make_shared<PointerInput>(world, Vec2(x / s.width(), y / s.height()), Vec2(), event != 11,
+                                            index);
     return bus.Send(event, {Value(e)});
   }
   bool down(double x, double y, int index = 1) { return pointer(LocalEvent::Name::PointerDown, x, y, index); }

@@ -8,8 +8,8 @@ namespace oblar::uikit {
 namespace {
 
 // A 40 x 20 label with the given configuration and fixed size.
-ButtonLayoutInput label40x20(bool borders, bool underline, bool padding, std::optional<double> fixedWidth = {},
-                             std::optional<double> fixedHeight = {}) {
+ButtonLayoutInput label40x20(bool borders, bool underline, bool padding,
+                             std::optional<double> fixedWidth = {}, std::optional<double> fixedHeight = {}) {
   return {borders, underline, padding, fixedWidth, fixedHeight, 40, 20};
 }
 
@@ -52,14 +52,13 @@ TEST(UIKitButtonLook, StateTable) {
     bool pressed, selected, disabled;
     ButtonLook look;
   } cases[] = {
-      {false, false, false, ButtonLook::Normal},   {true, false, false, ButtonLook::Pressed},
-      {true, true, false, ButtonLook::Pressed},    {false, true, false, ButtonLook::Selected},
-      {false, true, true, ButtonLook::Selected},   {false, false, true, ButtonLook::Disabled},
+      {false, false, false, ButtonLook::Normal}, {true, false, false, ButtonLook::Pressed},
+      {true, true, false, ButtonLook::Pressed},  {false, true, false, ButtonLook::Selected},
+      {false, true, true, ButtonLook::Selected}, {false, false, true, ButtonLook::Disabled},
       {true, false, true, ButtonLook::Pressed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(buttonLook(c.pressed, c.selected, c.disabled), c.look)
-        << c.pressed << c.selected << c.disabled;
+    EXPECT_EQ(buttonLook(c.pressed, c.selected, c.disabled), c.look) << c.pressed << c.selected << c.disabled;
   }
 }
 

@@ -134,7 +134,8 @@ TEST_F(UIKitNodeTest, RemoveEmptiesTheSubtreeCallingEachOnRemoveFirst) {
   a1->setParent(a);
   a2->setParent(a);
   b->setParent(root);
-  for (auto [node, name] : {std::pair{root, "root"}, {a, "a"}, {a1, "a1"}, {UINodePtr(a2), "a2"}, {UINodePtr(b), "b"}}) {
+  for (auto [node, name] :
+       {std::pair{root, "root"}, {a, "a"}, {a1, "a1"}, {UINodePtr(a2), "a2"}, {UINodePtr(b), "b"}}) {
     node->onRemove = [this, name = std::string(name)](UINode& self) {
       log.push_back(name + (self.object() ? "" : " (emptied)"));
     };

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "platform/audio.hpp"
 #include "tests/support/ui_fixture.hpp"
@@ -29,7 +28,8 @@ struct Target {
     frame->setSize(Vec2(50, 50));
     frame->setPos(10, 10);
     auto add = [this](std::string entry) { log += (log.empty() ? "" : " ") + entry; };
-    if (press) frame->setOnPress([add](UINode&, const PointerHit& h) { add(fmt::format("press({},{})", h.x, h.y)); });
+    if (press)
+      frame->setOnPress([add](UINode&, const PointerHit& h) { add(fmt::format("press({},{})", h.x, h.y)); });
     if (release) frame->setOnRelease([add] { add("release"); });
     if (cancel) frame->setOnCancel([add] { add("cancel"); });
     if (drag) frame->setOnDrag([add](double x, double y) { add(fmt::format("drag({},{})", x, y)); });
@@ -52,6 +52,7 @@ TEST_F(UIKitRoutingTest, PressReleaseDragAndCancelTable) {
     std::vector<Step> steps;
     const char* log;
   } cases[] = {
+      // clang-format off
       {"press and release on the node",
        true, true, true, true,
        {{Act::Down, true, 1, true}, {Act::Up, true, 1, true}},
@@ -104,6 +105,7 @@ TEST_F(UIKitRoutingTest, PressReleaseDragAndCancelTable) {
        true, true, true, true,
        {{Act::Down, false, 1, false}, {Act::Up, false, 1, false}},
        ""},
+      // clang-format on
   };
   for (const auto& c : cases) {
     UIFixture f;

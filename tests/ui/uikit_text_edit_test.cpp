@@ -53,13 +53,13 @@ TEST(UIKitTextEdit, BackspaceRemovesOneUtf8Character) {
   } cases[] = {
       {"", "", false},
       {"ab", "a", true},
-      {"aé", "a", true},                           // two bytes
-      {"a€", "a", true},                           // three bytes
-      {"a😀", "a", true},                          // four bytes
-      {"a\xC0\x80", "a\xC0\x80", false},           // overlong lead: nothing removed
-      {"\x80\x80", "\x80\x80", false},             // continuation bytes only
+      {"aé", "a", true},                  // two bytes
+      {"a€", "a", true},                  // three bytes
+      {"a😀", "a", true},                  // four bytes
+      {"a\xC0\x80", "a\xC0\x80", false},  // overlong lead: nothing removed
+      {"\x80\x80", "\x80\x80", false},    // continuation bytes only
       {"a\xF5\x80\x80\x80", "a\xF5\x80\x80\x80", false},
-      {"x\x80\x80\x80\x80", "", true},             // a lead takes every continuation after it
+      {"x\x80\x80\x80\x80", "", true},  // a lead takes every continuation after it
   };
   for (auto c : cases) {
     std::string text = c.before;

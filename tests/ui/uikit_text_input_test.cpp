@@ -39,7 +39,9 @@ struct Key {
   bool down;
   bool captured;
 };
-Key press(std::string character, int code, int modifiers = 0) { return {std::move(character), code, modifiers, true, true}; }
+Key press(std::string character, int code, int modifiers = 0) {
+  return {std::move(character), code, modifiers, true, true};
+}
 // A release: never captured.
 Key release(std::string character, int code) { return {std::move(character), code, 0, false, false}; }
 
@@ -55,6 +57,7 @@ TEST_F(UIKitTextInputTest, KeyEditsTable) {
     int changes;
     std::string callbacks;
   } cases[] = {
+      // clang-format off
       {"typing", false, "", "", {press("a", K::KEY_A), press("é", K::NONE)}, "aé", "", 2, ""},
       {"backspace drops a whole UTF-8 character", false, "", "",
        {press("a", K::KEY_A), press("é", K::NONE), press("", K::BACKSPACE)}, "a", "", 3, ""},
@@ -73,6 +76,7 @@ TEST_F(UIKitTextInputTest, KeyEditsTable) {
        "submit submit "},
       {"up and down", false, "ab", "", {press("", K::UP), press("", K::DOWN)}, "ab", "", 0, "up down "},
       {"releases pass on", false, "ab", "", {release("c", K::KEY_C), release("", K::RETURN)}, "ab", "", 0, ""},
+      // clang-format on
   };
   for (const auto& c : cases) {
     UIFixture f;
@@ -284,8 +288,9 @@ TEST(UIKitTextInputLook, StateTable) {
   struct Case {
     bool pressed, focused, disabled;
     L look;
-  } cases[] = {{false, false, false, L::Normal}, {true, false, false, L::Pressed}, {true, true, true, L::Pressed},
-               {false, true, false, L::Focused}, {false, true, true, L::Disabled}, {false, false, true, L::Disabled}};
+  } cases[] = {{false, false, false, L::Normal}, {true, false, false, L::Pressed},
+               {true, true, true, L::Pressed},   {false, true, false, L::Focused},
+               {false, true, true, L::Disabled}, {false, false, true, L::Disabled}};
   for (const auto& c : cases) EXPECT_EQ(uikit::textInputLook(c.pressed, c.focused, c.disabled), c.look);
 }
 
