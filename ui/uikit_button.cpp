@@ -152,29 +152,16 @@ void ButtonNode::setColorDisabled(std::optional<RgbaColor> background, std::opti
   setColorSet(colorsDisabled_, background, text, doNotRefresh);
 }
 
-void ButtonNode::select() {
-  if (selected_) return;
-  selected_ = true;
+void ButtonNode::setFlag(bool& flag, bool value) {
+  if (flag == value) return;
+  flag = value;
   refreshColor();
 }
 
-void ButtonNode::unselect() {
-  if (!selected_) return;
-  selected_ = false;
-  refreshColor();
-}
-
-void ButtonNode::enable() {
-  if (!disabled_) return;
-  disabled_ = false;
-  refreshColor();
-}
-
-void ButtonNode::disable() {
-  if (disabled_) return;
-  disabled_ = true;
-  refreshColor();
-}
+void ButtonNode::select() { setFlag(selected_, true); }
+void ButtonNode::unselect() { setFlag(selected_, false); }
+void ButtonNode::enable() { setFlag(disabled_, false); }
+void ButtonNode::disable() { setFlag(disabled_, true); }
 
 void ButtonNode::writePress(PressHandler handler) {
   pressSlot_ = [handler](UINode& self, const PointerHit& hit) {

@@ -181,6 +181,8 @@ class ButtonNode : public UINode {
  private:
   void setColorSet(ButtonColors& set, std::optional<RgbaColor> background, std::optional<RgbaColor> text,
                    bool doNotRefresh);
+  // Sets selected or disabled and shows the colours again, when it changes.
+  void setFlag(bool& flag, bool value);
   // The slot of a release or cancel: back to idle, then the handler.
   Slot endSlot(PressHandler handler);
 

@@ -287,17 +287,14 @@ bool TextInputNode::onKey(const std::string& character, int keyCode, int modifie
   return true;
 }
 
-void TextInputNode::enable() {
-  if (!disabled_) return;
-  disabled_ = false;
+void TextInputNode::setDisabled(bool disabled) {
+  if (disabled_ == disabled) return;
+  disabled_ = disabled;
   refreshColor();
 }
 
-void TextInputNode::disable() {
-  if (disabled_) return;
-  disabled_ = true;
-  refreshColor();
-}
+void TextInputNode::enable() { setDisabled(false); }
+void TextInputNode::disable() { setDisabled(true); }
 
 // --- layout and colours ---
 

@@ -96,6 +96,7 @@ class TextInputNode : public UINode {
   void edit(std::string text);
   void setClearText(std::string text);
   void blink(double dt);
+  void setDisabled(bool disabled);
   void refreshLayout();
   void refreshColor();
   void setColorSet(TextInputColors& set, std::optional<RgbaColor> background, std::optional<RgbaColor> text,
