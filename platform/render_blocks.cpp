@@ -54,6 +54,13 @@ Color4 shadeFace(const Color4& base, const Vec3& worldNormal, const SceneLightin
           channel(base.b, light.ambient.b, light.lightColour.b), base.a};
 }
 
+Color4 applyFog(const Color4& c, double distance, const std::optional<FogRange>& fog) {
+  if (!fog || distance <= fog->near) return c;
+  double t = fog->far > fog->near ? std::min(1.0, (distance - fog->near) / (fog->far - fog->near)) : 1.0;
+  auto mix = [t](float a, float b) { return static_cast<float>(a + (b - a) * t); };
+  return {mix(c.r, fog->colour.r), mix(c.g, fog->colour.g), mix(c.b, fog->colour.b), c.a};
+}
+
 void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch, const SceneLighting& light,
                 const PixelRect& scissor) {
   std::unordered_set<std::uint64_t> opaque;
@@ -76,6 +83,7 @@ void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& 
         Vec3 centre = batch.model.transformPoint(origin + Vec3(0.5 + f.dx * 0.5, 0.5 + f.dy * 0.5, 0.5 + f.dz * 0.5));
         if (!view.facesViewer(centre, normals[i])) continue;
         Color4 c = batch.unlit ? base : shadeFace(base, normals[i], light);
+        c = applyFog(c, (centre - view.cameraPosition()).length(), light.fog);
         std::array<RasterVertex, 4> v;
         for (std::size_t k = 0; k < 4; ++k) {
           Vec3 p = origin + f.corners[k];

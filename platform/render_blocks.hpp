@@ -2,6 +2,7 @@
 // ambient light, with faces hidden between opaque neighbours.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/render_raster.hpp"
@@ -9,11 +10,19 @@
 
 namespace oblar {
 
+// Fog blends faces towards its colour from `near` to `far` (distance from the camera).
+struct FogRange {
+  Color4 colour;
+  double near = 0;
+  double far = 0;
+};
+
 struct SceneLighting {
   Vec3 direction = Vec3(-0.4, -1, 0.6).normalized();  // where the light travels
   Color4 lightColour{1, 1, 1, 1};
   double intensity = 0.6;
   Color4 ambient{0.4f, 0.4f, 0.4f, 1};
+  std::optional<FogRange> fog;
 };
 
 // The colour of a face with this world normal: base * (ambient + light * intensity * max(0, n.-d)).
@@ -32,6 +41,9 @@ struct BlockBatch {
   std::vector<RenderBlock> blocks;
   bool unlit = false;
 };
+
+// Blends a colour into the fog at this distance from the camera.
+Color4 applyFog(const Color4& c, double distance, const std::optional<FogRange>& fog);
 
 // Opaque blocks write depth; see-through ones are blended over them without writing it.
 void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch, const SceneLighting& light,

@@ -34,6 +34,26 @@ std::optional<Mat4> billboard(const RenderView& view, const Mat4& model) {
   return view.cameraToWorld() * Mat4::translation(p) * Mat4::scaling({worldPerPoint, worldPerPoint, worldPerPoint});
 }
 
+Color4 mixColour(const Color4& a, const Color4& b, double t) {
+  auto m = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+// A triangle under the box's bottom edge, in the background colour.
+void drawTail(RenderTarget& target, const RenderView& view, const Mat4& model, const TextItem& t, const Vec2& lo,
+              const Vec2& hi, const PixelRect& scissor) {
+  double size = std::max(t.layout.fontSize * 0.5, 2.0);
+  double cx = (lo.x + hi.x) / 2;
+  Mat4 toClip = view.worldToClip() * model;
+  Vec3 pts[3] = {{cx - size / 2, lo.y, 0}, {cx + size / 2, lo.y, 0}, {cx, lo.y - size, 0}};
+  RasterVertex v[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i].clip = toClip * Vec4{pts[i].x, pts[i].y, 0, 1};
+    v[i].colour = Color4::from(t.background);
+  }
+  drawTriangle(target, RasterState{view.viewport(), scissor, nullptr, true, true}, v[0], v[1], v[2]);
+}
+
 void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& t, const PixelRect& scissor,
                   TextRasterizer& rasterizer) {
   std::optional<Mat4> model = t.screenSpace ? billboard(view, t.model) : t.model;
@@ -44,6 +64,7 @@ void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& 
     QuadItem bg{*model * Mat4::translation({lo.x, lo.y, 0}), hi.x - lo.x, hi.y - lo.y, {}, Color4::from(t.background),
                 nullptr, true};
     drawQuadItem(target, view, bg, scissor);
+    if (t.tail) drawTail(target, view, *model, t, lo, hi, scissor);
   }
   if (t.layout.lines.empty() || t.colour.a == 0) return;
   double ppp = view.pixelsPerUnitAt(viewDepth(view, *model, {})) * axisLength(*model, 1);
@@ -78,9 +99,21 @@ void DrawList::add(TextItem text, const PixelRect& scissor) {
 }
 
 std::pair<Vec2, Vec2> textBox(const TextItem& t) {
-  double w = t.layout.width + 2 * t.padding, h = t.layout.height + 2 * t.padding;
+  bool sized = t.size.x > 0 || t.size.y > 0;
+  double w = sized ? t.size.x : t.layout.width + 2 * t.padding;
+  double h = sized ? t.size.y : t.layout.height + 2 * t.padding;
   Vec2 lo{-t.anchor.x * w, -t.anchor.y * h};
   return {lo, lo + Vec2{w, h}};
+}
+
+void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky) {
+  PixelRect r = view.viewport().intersected(target.bounds());
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) {
+      double up = view.rayDirection(x + 0.5, y + 0.5).y;
+      target.set(x, y, up >= 0 ? mixColour(sky.horizon, sky.sky, up) : mixColour(sky.horizon, sky.abyss, -up));
+    }
+  }
 }
 
 void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad, const PixelRect& scissor) {

@@ -23,13 +23,17 @@ struct QuadItem {
   bool doubleSided = false;
 };
 
+// A label: its box (the background) around the anchor, the layout drawn from the box's top
+// left corner inset by the padding, and optionally a speech-bubble tail under the box.
 struct TextItem {
   Mat4 model;
   TextLayout layout;
+  Vec2 size;  // the box, padding included; (0, 0) for the layout's size plus the padding
   RgbaColor colour = RgbaColor::black();
   RgbaColor background = RgbaColor::transparent();
   double padding = 0;
   Vec2 anchor;  // (0, 0) bottom left, (0, 1) top left of the label's box
+  bool tail = false;
   // Faces the camera at its projected origin, sized in points instead of world units.
   bool screenSpace = false;
   double maxDistance = 0;  // from the camera; 0 for no limit
@@ -58,6 +62,14 @@ class DrawList {
 
 void drawList(RenderTarget& target, const RenderView& view, const DrawList& list, const SceneLighting& light,
               TextRasterizer& text);
+
+struct SkyColours {
+  Color4 sky;      // straight up
+  Color4 horizon;  // level
+  Color4 abyss;    // straight down
+};
+// Fills the view's viewport with the sky seen through each pixel.
+void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky);
 
 // Draws one quad (textured when it has an image).
 void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad, const PixelRect& scissor);

@@ -232,6 +232,19 @@ TextLayout TextRasterizer::layout(std::string_view utf8, double fontSize, double
   return out;
 }
 
+TextLayout TextRasterizer::layoutLines(const std::vector<std::string>& lines, double fontSize) {
+  TextLayout out = layout("", fontSize);
+  out.lines.clear();
+  out.width = 0;
+  for (const std::string& text : lines) {
+    TextLayout one = layout(text, fontSize);
+    out.lines.push_back(std::move(one.lines.front()));
+    out.width = std::max(out.width, out.lines.back().width);
+  }
+  out.height = out.lineHeight * static_cast<double>(out.lines.size());
+  return out;
+}
+
 const TextRasterizer::Bitmap& TextRasterizer::glyphBitmap(const PlacedGlyph& g, double pixelSize) {
   auto key = std::make_tuple(g.face, g.index, std::lround(pixelSize * 64));
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;

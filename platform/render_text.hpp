@@ -74,6 +74,8 @@ class TextRasterizer {
   // Lines break at newlines and, when wrapWidth > 0, before a word that would pass it (a word
   // wider than the line is cut between characters).
   TextLayout layout(std::string_view utf8, double fontSize, double wrapWidth = 0);
+  // Lays out lines broken elsewhere, one TextLine each.
+  TextLayout layoutLines(const std::vector<std::string>& lines, double fontSize);
   // Glyph coverage in colour (emoji keep their own colours, times colour's alpha).
   TextImage draw(const TextLayout& layout, const RgbaColor& colour, double pixelsPerPoint);
 

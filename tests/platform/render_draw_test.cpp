@@ -30,13 +30,18 @@ TEST(RenderDrawTest, BlockSeenFromTheFrontIsShadedByItsFace) {
   headOn.direction = {0, 0, 1};
   headOn.intensity = 0.5;
   headOn.ambient = {0.25f, 0.25f, 0.25f, 1};
+  SceneLighting foggy = headOn;
+  foggy.fog = FogRange{{0, 0, 0, 1}, 1, 5};  // the face is 3 away: halfway into black fog
   const double standardK = 0.4 + 0.6 * 0.6 / Vec3(-0.4, -1, 0.6).length();
   struct Case {
     const char* name;
     SceneLighting light;
     bool unlit;
     double k;
-  } cases[] = {{"standard", standard, false, standardK}, {"head-on", headOn, false, 0.75}, {"unlit", headOn, true, 1}};
+  } cases[] = {{"standard", standard, false, standardK},
+               {"head-on", headOn, false, 0.75},
+               {"unlit", headOn, true, 1},
+               {"fog", foggy, false, 0.375}};
   for (const Case& c : cases) {
     RenderTarget t(32, 32);
     DrawList list;
@@ -71,6 +76,21 @@ TEST(RenderDrawTest, NearerBlockHidesTheOneBehindAndTopFacesCatchTheLight) {
   Vec3 front = clipToPixel(view.worldToClip() * Vec4{0.5, 0.3, 0, 1}, t.bounds());
   EXPECT_TRUE(pixelNear(img, static_cast<int>(top.x), static_cast<int>(top.y), {255, 0, 0}));
   EXPECT_TRUE(pixelNear(img, static_cast<int>(front.x), static_cast<int>(front.y), {51, 0, 0}));
+}
+
+TEST(RenderDrawTest, SkyRunsFromAbyssThroughHorizonToSky) {
+  RenderTarget t(9, 9);
+  ViewProjection p;
+  p.fieldOfView = M_PI / 2;
+  drawSky(t, RenderView(Mat4::identity(), p, t.bounds()), {{0, 0, 1, 1}, {1, 1, 1, 1}, {1, 0, 0, 1}});
+  RgbaImage img = t.toImage();
+  EXPECT_TRUE(pixelNear(img, 4, 4, RgbaColor::white()));
+  RgbaColor top = img.at(4, 0), bottom = img.at(4, 8);
+  EXPECT_EQ(top.b, 255);
+  EXPECT_LT(top.r, 200);  // towards blue
+  EXPECT_EQ(bottom.r, 255);
+  EXPECT_LT(bottom.b, 200);  // towards red
+  EXPECT_EQ(top.r, bottom.b);
 }
 
 TEST(RenderDrawTest, QuadOverAnotherWithAlpha) {
