@@ -108,10 +108,12 @@ std::pair<Vec2, Vec2> textBox(const TextItem& t) {
 
 void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky) {
   PixelRect r = view.viewport().intersected(target.bounds());
+  std::vector<double> up;
   for (int y = r.y0; y < r.y1; ++y) {
+    view.rowUpComponents(y, up);
     for (int x = r.x0; x < r.x1; ++x) {
-      double up = view.rayDirection(x + 0.5, y + 0.5).y;
-      target.set(x, y, up >= 0 ? mixColour(sky.horizon, sky.sky, up) : mixColour(sky.horizon, sky.abyss, -up));
+      double u = up[static_cast<std::size_t>(x - view.viewport().x0)];
+      target.set(x, y, u >= 0 ? mixColour(sky.horizon, sky.sky, u) : mixColour(sky.horizon, sky.abyss, -u));
     }
   }
 }

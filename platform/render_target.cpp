@@ -1,7 +1,6 @@
 #include "platform/render_target.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace oblar {
@@ -10,9 +9,7 @@ namespace {
 
 constexpr float kFarDepth = std::numeric_limits<float>::infinity();
 
-std::uint8_t toByte(float v) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
 
@@ -90,14 +87,21 @@ void RenderTarget::set(int x, int y, const Color4& c) {
 
 Color4 RenderTarget::pixel(int x, int y) const {
   const Color4& p = colour_[index(x, y)];
+  if (p.a >= 1) return p;
   if (p.a <= 0) return {0, 0, 0, 0};
   return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
 }
 
 RgbaImage RenderTarget::toImage() const {
   RgbaImage img(width_, height_);
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) img.set(x, y, pixel(x, y).toRgba());
+  std::uint8_t* out = img.pixels.data();
+  for (std::size_t i = 0; i < colour_.size(); ++i, out += 4) {
+    const Color4& p = colour_[i];
+    float k = p.a >= 1 ? 1 : p.a > 0 ? 1 / p.a : 0;
+    out[0] = toByte(p.r * k);
+    out[1] = toByte(p.g * k);
+    out[2] = toByte(p.b * k);
+    out[3] = toByte(p.a);
   }
   return img;
 }

@@ -163,15 +163,28 @@ TextRasterizer::~TextRasterizer() = default;
 
 bool TextRasterizer::hasEmojiFont() const { return fonts_->emoji != nullptr; }
 
+double TextRasterizer::emAdvance(char32_t cp) const {
+  if (isEmojiModifier(cp) || cp == '\r') return 0;
+  return choose(cp == '\t' ? U' ' : cp, false).advance;
+}
+
+double TextRasterizer::emLineHeight() const {
+  return static_cast<double>(fonts_->text->height) / fonts_->text->units_per_EM;
+}
+
 PlacedGlyph TextRasterizer::choose(char32_t cp, bool emojiPresentation) const {
   PlacedGlyph g;
   FT_UInt textIndex = FT_Get_Char_Index(fonts_->text, cp);
   FT_UInt emojiIndex = fonts_->emoji ? FT_Get_Char_Index(fonts_->emoji, cp) : 0;
   bool preferEmoji = emojiPresentation || cp >= 0x1F000;
   if (emojiIndex && (preferEmoji || !textIndex)) {
-    FT_Fixed adv = 0;
-    FT_Get_Advance(fonts_->emoji, emojiIndex, FT_LOAD_COLOR, &adv);
-    return {GlyphFace::Emoji, emojiIndex, 0, adv / 65536.0 / fonts_->emojiPpem};
+    auto [it, added] = emojiAdvances_.try_emplace(emojiIndex, 0.0);
+    if (added) {
+      FT_Fixed adv = 0;
+      FT_Get_Advance(fonts_->emoji, emojiIndex, FT_LOAD_COLOR, &adv);
+      it->second = adv / 65536.0 / fonts_->emojiPpem;
+    }
+    return {GlyphFace::Emoji, emojiIndex, 0, it->second};
   }
   if (textIndex && !preferEmoji) {
     FT_Fixed adv = 0;
@@ -185,16 +198,16 @@ TextLayout TextRasterizer::layout(std::string_view utf8, double fontSize, double
   TextLayout out;
   FT_Face f = fonts_->text;
   out.fontSize = fontSize;
-  out.lineHeight = static_cast<double>(f->height) / f->units_per_EM * fontSize;
+  out.lineHeight = emLineHeight() * fontSize;
   out.ascent = static_cast<double>(f->ascender) / f->units_per_EM * fontSize;
   std::vector<char32_t> cps = decodeUtf8(utf8);
-  TextLine line;
+  GlyphLine line;
   int lastSpace = -1;  // index in line.glyphs of the last space
-  auto finish = [&](TextLine& l) {
+  auto finish = [&](GlyphLine& l) {
     l.width = l.glyphs.empty() ? 0 : l.glyphs.back().x + l.glyphs.back().advance;
     out.width = std::max(out.width, l.width);
     out.lines.push_back(std::move(l));
-    l = TextLine{};
+    l = GlyphLine{};
   };
   for (std::size_t i = 0; i < cps.size(); ++i) {
     char32_t cp = cps[i];
@@ -211,7 +224,7 @@ TextLayout TextRasterizer::layout(std::string_view utf8, double fontSize, double
     bool space = cp == ' ' || cp == '\t';
     g.space = space;
     if (wrapWidth > 0 && !space && !line.glyphs.empty() && g.x + g.advance > wrapWidth) {
-      TextLine next;
+      GlyphLine next;
       if (lastSpace >= 0) {
         next.glyphs.assign(line.glyphs.begin() + lastSpace + 1, line.glyphs.end());
         line.glyphs.resize(lastSpace);

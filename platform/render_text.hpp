@@ -38,14 +38,14 @@ struct PlacedGlyph {
   bool space = false;
 };
 
-struct TextLine {
+struct GlyphLine {
   std::vector<PlacedGlyph> glyphs;
   double width = 0;
 };
 
 // Lines top to bottom; the first baseline lies `ascent` below the top.
 struct TextLayout {
-  std::vector<TextLine> lines;
+  std::vector<GlyphLine> lines;
   double fontSize = 0;
   double lineHeight = 0;
   double ascent = 0;
@@ -70,11 +70,15 @@ class TextRasterizer {
   TextRasterizer& operator=(const TextRasterizer&) = delete;
 
   bool hasEmojiFont() const;
+  // What layout uses, in em: a code point's advance (without the context of a following
+  // emoji presentation selector) and the line height.
+  double emAdvance(char32_t cp) const;
+  double emLineHeight() const;
 
   // Lines break at newlines and, when wrapWidth > 0, before a word that would pass it (a word
   // wider than the line is cut between characters).
   TextLayout layout(std::string_view utf8, double fontSize, double wrapWidth = 0);
-  // Lays out lines broken elsewhere, one TextLine each.
+  // Lays out lines broken elsewhere, one GlyphLine each.
   TextLayout layoutLines(const std::vector<std::string>& lines, double fontSize);
   // Glyph coverage in colour (emoji keep their own colours, times colour's alpha).
   TextImage draw(const TextLayout& layout, const RgbaColor& colour, double pixelsPerPoint);
@@ -92,6 +96,7 @@ class TextRasterizer {
 
   std::unique_ptr<Fonts> fonts_;
   std::map<std::tuple<GlyphFace, unsigned, long>, Bitmap> cache_;
+  mutable std::map<unsigned, double> emojiAdvances_;  // loading an emoji to measure it decodes it
 };
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.

@@ -38,12 +38,26 @@ double RenderView::pixelsPerUnitAt(double viewDepth) const {
   return scale / std::max(viewDepth, projection_.near);
 }
 
-Vec3 RenderView::rayDirection(double px, double py) const {
+Vec3 RenderView::viewDirection(double px, double py) const {
   double nx = (px - viewport_.x0) / std::max(1, viewport_.width()) * 2 - 1;
   double ny = 1 - (py - viewport_.y0) / std::max(1, viewport_.height()) * 2;
-  if (projection_.orthographic) return cameraForward_;
-  Vec3 dirView{nx / viewToClip_.m[0][0], ny / viewToClip_.m[1][1], 1};
-  return cameraToWorld_.transformDirection(dirView).normalized();
+  return {nx / viewToClip_.m[0][0], ny / viewToClip_.m[1][1], 1};
+}
+
+void RenderView::rowUpComponents(int py, std::vector<double>& out) const {
+  out.resize(static_cast<std::size_t>(std::max(0, viewport_.width())));
+  if (projection_.orthographic) {
+    std::fill(out.begin(), out.end(), cameraForward_.y);
+    return;
+  }
+  // The camera's matrix only turns, so a view ray keeps its length in the world.
+  const Mat4& m = cameraToWorld_;
+  Vec3 first = viewDirection(viewport_.x0 + 0.5, py + 0.5);
+  double step = 2.0 / std::max(1, viewport_.width()) / viewToClip_.m[0][0];
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    double dx = first.x + step * static_cast<double>(i);
+    out[i] = (m.m[1][0] * dx + m.m[1][1] * first.y + m.m[1][2]) / std::sqrt(dx * dx + first.y * first.y + 1);
+  }
 }
 
 }  // namespace oblar

@@ -2,6 +2,8 @@
 // which pixels of the target it covers.
 #pragma once
 
+#include <vector>
+
 #include "platform/render_math.hpp"
 #include "platform/render_target.hpp"
 
@@ -37,10 +39,12 @@ class RenderView {
   bool facesViewer(const Vec3& point, const Vec3& normal) const;
   // Target pixels per world unit at this view depth (for sizing text bitmaps).
   double pixelsPerUnitAt(double viewDepth) const;
-  // The world direction through a target pixel (for the sky).
-  Vec3 rayDirection(double px, double py) const;
+  // The upward (world Y) component of the unit view ray through each pixel of a viewport row.
+  void rowUpComponents(int py, std::vector<double>& out) const;
 
  private:
+  Vec3 viewDirection(double px, double py) const;
+
   ViewProjection projection_;
   PixelRect viewport_;
   double pixelsPerPoint_;

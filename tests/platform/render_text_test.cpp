@@ -62,7 +62,7 @@ TEST(RenderTextTest, LayoutBreaksLinesAtNewlinesAndWrapWidth) {
   EXPECT_EQ(text.layout("a\nb\n", 20).lines.size(), 3u);
   TextLayout cut = text.layout("abcdefgh", 20, 30);  // one word wider than the line
   EXPECT_GT(cut.lines.size(), 1u);
-  for (const TextLine& l : cut.lines) EXPECT_LE(l.width, 30.0);
+  for (const GlyphLine& l : cut.lines) EXPECT_LE(l.width, 30.0);
 }
 
 TEST(RenderTextTest, GlyphsLieInsideTheLayoutBoxInTheirColour) {
