@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/device_bridge.hpp"
+
 namespace oblar {
 
-World::World(Platform& platform) : platform_(platform), timers_(console_), root_(SceneObject::create("root")) {}
+World::World(Platform& platform) : platform_(platform), timers_(console_), root_(SceneObject::create("root")) {
+  sensitivityObserver_ = platform_.deviceBridge().addSensitivityObserver([this] { announce(39); });
+}
 
 World::~World() {
+  platform_.deviceBridge().removeSensitivityObserver(sensitivityObserver_);
   // Modules go in the reverse order of loading, so a module outlives those built on it.
   while (!modules_.empty()) modules_.pop_back();
   sink_ = nullptr;

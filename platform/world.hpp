@@ -74,6 +74,7 @@ class World {
   std::vector<std::type_index> loading_;
   std::vector<std::pair<std::size_t, std::function<void()>>> pollers_;
   std::size_t nextPollerId_ = 1;
+  std::size_t sensitivityObserver_ = 0;  // announces SensitivityUpdated
 };
 
 template <class T, class... A>

@@ -1,0 +1,39 @@
+#include "devserver/auth.hpp"
+
+#include "devserver/crypto.hpp"
+#include "devserver/http_util.hpp"
+
+namespace oblar::devserver {
+
+namespace {
+
+constexpr std::size_t kTokenBytes = 32;
+constexpr std::size_t kMaxHeaderLength = 128;
+
+}  // namespace
+
+std::optional<Caller> optionalCaller(Service& service, const httplib::Request& req) {
+  bool hasId = req.has_header(kUserIdHeader), hasToken = req.has_header(kTokenHeader);
+  if (!hasId && !hasToken) return std::nullopt;
+  std::string id = req.get_header_value(kUserIdHeader), token = req.get_header_value(kTokenHeader);
+  if (id.empty() || token.empty() || id.size() > kMaxHeaderLength || token.size() > kMaxHeaderLength) {
+    fail(401, "invalid identity");
+  }
+  auto row = service.db.row("SELECT username, token_hash FROM users WHERE id = ?1", {id});
+  if (!row || row->isNull(1) || !sameSecret(sha256Hex(token), row->text(1))) fail(401, "invalid identity");
+  return Caller{id, row->text(0)};
+}
+
+Caller requireCaller(Service& service, const httplib::Request& req) {
+  auto caller = optionalCaller(service, req);
+  if (!caller) fail(401, "this request needs the user ID and token headers");
+  return *caller;
+}
+
+std::string issueToken(Service& service, const std::string& userId) {
+  std::string token = randomHex(kTokenBytes);
+  service.db.run("UPDATE users SET token_hash = ?1 WHERE id = ?2", {sha256Hex(token), userId});
+  return token;
+}
+
+}  // namespace oblar::devserver

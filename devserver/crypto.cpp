@@ -1,0 +1,95 @@
+#include "devserver/crypto.hpp"
+
+#include <fmt/format.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace oblar::devserver {
+
+namespace {
+
+constexpr int kPasswordIterations = 100'000;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kPasswordHashBytes = 32;
+
+std::string toHex(const unsigned char* data, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 0xf];
+  }
+  return out;
+}
+
+std::vector<unsigned char> randomBytes(std::size_t n) {
+  std::vector<unsigned char> bytes(n);
+  if (RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) throw std::runtime_error("no secure random bytes");
+  return bytes;
+}
+
+std::string pbkdf2(std::string_view password, std::string_view salt, int iterations) {
+  unsigned char out[kPasswordHashBytes];
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                        iterations, EVP_sha256(), sizeof out, out) != 1) {
+    throw std::runtime_error("password hashing failed");
+  }
+  return toHex(out, sizeof out);
+}
+
+}  // namespace
+
+std::string sha256(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("sha-256 failed");
+  }
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::string sha256Hex(std::string_view bytes) {
+  std::string digest = sha256(bytes);
+  return toHex(reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
+}
+
+std::string randomHex(std::size_t n) {
+  auto bytes = randomBytes(n);
+  return toHex(bytes.data(), n);
+}
+
+std::string newUuid() {
+  auto b = randomBytes(16);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+  std::string hex = toHex(b.data(), b.size());
+  return fmt::format("{}-{}-{}-{}-{}", hex.substr(0, 8), hex.substr(8, 4), hex.substr(12, 4),
+                     hex.substr(16, 4), hex.substr(20));
+}
+
+std::string hashPassword(std::string_view password) {
+  std::string salt = randomHex(kSaltBytes);
+  return fmt::format("pbkdf2-sha256${}${}${}", kPasswordIterations, salt,
+                     pbkdf2(password, salt, kPasswordIterations));
+}
+
+std::string base64Encode(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+bool sameSecret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace oblar::devserver

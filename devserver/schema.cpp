@@ -1,0 +1,99 @@
+#include "devserver/schema.hpp"
+
+namespace oblar::devserver {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// Dates are ISO 8601 UTC texts; the avatar is a JSON record text.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  dob TEXT,
+  password_hash TEXT,
+  token_hash TEXT,
+  created TEXT NOT NULL,
+  bio TEXT, discord TEXT, x TEXT, tiktok TEXT, github TEXT,
+  balance INTEGER NOT NULL DEFAULT 0,
+  avatar TEXT NOT NULL DEFAULT '{}'
+);
+CREATE TABLE username_keys (
+  key_hash TEXT PRIMARY KEY,
+  username TEXT NOT NULL COLLATE NOCASE,
+  issued INTEGER NOT NULL
+);
+CREATE TABLE friend_requests (
+  sender_id TEXT NOT NULL REFERENCES users(id),
+  recipient_id TEXT NOT NULL REFERENCES users(id),
+  created TEXT NOT NULL,
+  PRIMARY KEY (sender_id, recipient_id)
+);
+CREATE TABLE friendships (
+  user_id TEXT NOT NULL REFERENCES users(id),
+  friend_id TEXT NOT NULL REFERENCES users(id),
+  created TEXT NOT NULL,
+  PRIMARY KEY (user_id, friend_id)
+);
+CREATE TABLE items (
+  id TEXT PRIMARY KEY,
+  author_id TEXT NOT NULL REFERENCES users(id),
+  name TEXT NOT NULL COLLATE NOCASE,
+  category TEXT,
+  description TEXT NOT NULL DEFAULT '',
+  blocks INTEGER NOT NULL DEFAULT 1,
+  views INTEGER NOT NULL DEFAULT 0,
+  created TEXT NOT NULL,
+  updated TEXT NOT NULL,
+  UNIQUE (author_id, name)
+);
+CREATE TABLE worlds (
+  id TEXT PRIMARY KEY,
+  author_id TEXT NOT NULL REFERENCES users(id),
+  title TEXT NOT NULL COLLATE NOCASE,
+  category TEXT,
+  description TEXT NOT NULL DEFAULT '',
+  featured INTEGER NOT NULL DEFAULT 0,
+  views INTEGER NOT NULL DEFAULT 0,
+  created TEXT NOT NULL,
+  updated TEXT NOT NULL,
+  UNIQUE (author_id, title)
+);
+CREATE TABLE world_thumbnails (
+  world_id TEXT PRIMARY KEY REFERENCES worlds(id),
+  image BLOB NOT NULL
+);
+CREATE TABLE servers (
+  address TEXT PRIMARY KEY,
+  world_id TEXT NOT NULL REFERENCES worlds(id),
+  players INTEGER NOT NULL DEFAULT 0,
+  max_players INTEGER NOT NULL DEFAULT 0,
+  dev_mode INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE world_likes (
+  user_id TEXT NOT NULL REFERENCES users(id),
+  world_id TEXT NOT NULL REFERENCES worlds(id),
+  PRIMARY KEY (user_id, world_id)
+);
+CREATE TABLE item_likes (
+  user_id TEXT NOT NULL REFERENCES users(id),
+  item_id TEXT NOT NULL REFERENCES items(id),
+  PRIMARY KEY (user_id, item_id)
+);
+)sql";
+
+}  // namespace
+
+bool prepareSchema(SqliteDb& db) {
+  auto version = db.row("PRAGMA user_version");
+  if (version && version->integer(0) == kSchemaVersion) return false;
+  if (version && version->integer(0) != 0) throw DbError(0, "the database has an unknown layout version");
+  db.transaction([&] {
+    db.script(kSchema);
+    db.script("PRAGMA user_version = 1;");
+  });
+  return true;
+}
+
+}  // namespace oblar::devserver
