@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "platform/render_lighting.hpp"
 #include "render_probe.hpp"
+#include "tests/support/world_fixture.hpp"
 
 namespace oblar {
 namespace {
@@ -76,6 +78,26 @@ TEST(RenderDrawTest, NearerBlockHidesTheOneBehindAndTopFacesCatchTheLight) {
   Vec3 front = clipToPixel(view.worldToClip() * Vec4{0.5, 0.3, 0, 1}, t.bounds());
   EXPECT_TRUE(pixelNear(img, static_cast<int>(top.x), static_cast<int>(top.y), {255, 0, 0}));
   EXPECT_TRUE(pixelNear(img, static_cast<int>(front.x), static_cast<int>(front.y), {51, 0, 0}));
+}
+
+TEST(RenderDrawTest, LightingComesFromTheSkySettingsAndTheSun) {
+  testing::WorldFixture f;
+  Sky& sky = f.world.require<Sky>();
+  sky.sky.lightColor = {255, 0, 0};
+  sky.ambientLight = {0.25, 0.5};
+  sky.fog.on = false;
+  SceneLighting l = sceneLighting(&sky, SunLight{{0, -2, 0}, {0, 0, 255}, 0.8}, true);
+  EXPECT_NEAR(l.direction.y, -1, 1e-12);
+  EXPECT_FLOAT_EQ(l.ambient.r, 0.5f);  // sky light 1 x 2 x 0.25
+  EXPECT_FLOAT_EQ(l.ambient.b, 0.4f);  // sun 1 x 0.8 x 0.5
+  EXPECT_FALSE(l.fog);
+  sky.fog.on = true;
+  EXPECT_TRUE(sceneLighting(&sky, std::nullopt, true).fog);
+  EXPECT_FALSE(sceneLighting(&sky, std::nullopt, false).fog);  // only for the main camera
+  SceneLighting defaults = sceneLighting(nullptr, std::nullopt, false);
+  EXPECT_EQ(defaults.intensity, 1);
+  EXPECT_NEAR(defaults.ambient.g, 180 / 255.0 * 0.2 + 0.2, 1e-6);
+  EXPECT_EQ(skyColours(nullptr).sky.toRgba(), RgbaColor(0, 168, 255));
 }
 
 TEST(RenderDrawTest, SkyRunsFromAbyssThroughHorizonToSky) {
