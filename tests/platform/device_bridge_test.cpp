@@ -7,7 +7,7 @@
 
 #include "platform/script.hpp"
 #include "tests/support/fake_device_host.hpp"
-#include "tests/support/fake_event_sink.hpp"
+#include "tests/support/recording_sink.hpp"
 #include "tests/support/world_fixture.hpp"
 
 namespace oblar {

@@ -6,7 +6,7 @@
 
 #include "platform/players.hpp"
 #include "platform/script.hpp"
-#include "tests/support/fake_event_sink.hpp"
+#include "tests/support/recording_sink.hpp"
 #include "tests/support/world_fixture.hpp"
 
 namespace oblar {
@@ -33,7 +33,7 @@ TEST(PlayersTest, ArrivalLoadsTheAvatarBeforeItIsAnnounced) {
   auto& players = f.world.require<Players>();
   std::vector<std::size_t> sentAtLoad;
   players.setAvatarLoader([&](const PlayerObjectPtr& p) {
-    sentAtLoad.push_back(sink.sent.size());
+    sentAtLoad.push_back(sink.events.size());
     p->addChild(SceneObject::create("Body"));
   });
   players.setFactory([](const PlayerInfo& info) {
