@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "platform/camera.hpp"
-#include "platform/image_quad.hpp"
 #include "platform/device_bridge.hpp"
+#include "platform/image_quad.hpp"
 #include "platform/render_lighting.hpp"
 #include "platform/render_metric.hpp"
 #include "platform/render_png.hpp"
@@ -65,16 +65,36 @@ std::optional<AxisBox> boxInOwnSpace(const SceneObject& object) {
   auto visit = [&](auto& self, const SceneObject& o) -> void {
     if (auto b = o.localBoundingBox()) {
       AxisBox own = transformBox(*toOwn * o.worldTransform(), *b);
-      out = out ? AxisBox(Vec3(std::min(out->min.x, own.min.x), std::min(out->min.y, own.min.y),
-                               std::min(out->min.z, own.min.z)),
-                          Vec3(std::max(out->max.x, own.max.x), std::max(out->max.y, own.max.y),
-                               std::max(out->max.z, own.max.z)))
-                : own;
+      auto lo = [](double a, double c) { return std::min(a, c); };
+      auto hi = [](double a, double c) { return std::max(a, c); };
+      if (out) {
+        own = {{lo(out->min.x, own.min.x), lo(out->min.y, own.min.y), lo(out->min.z, own.min.z)},
+               {hi(out->max.x, own.max.x), hi(out->max.y, own.max.y), hi(out->max.z, own.max.z)}};
+      }
+      out = own;
     }
     for (const auto& c : o.children()) self(self, *c);
   };
   visit(visit, object);
   return out;
+}
+
+// The label's lines as its metric broke them, drawn with the fonts.
+TextItem textItem(const TextLabel& label, TextRasterizer& text) {
+  std::vector<std::string> lines;
+  for (const TextLine& line : label.lines()) lines.push_back(line.text);
+  TextItem item;
+  item.model = toMat4(label.worldTransform());
+  item.layout = text.layoutLines(lines, label.fontSize());
+  item.size = {label.width(), label.height()};
+  item.colour = label.color();
+  item.background = label.backgroundColor();
+  item.padding = label.padding();
+  item.anchor = label.anchor();
+  item.tail = label.hasTail();
+  item.screenSpace = label.kind() == TextKind::Screen;
+  item.maxDistance = label.maxDistance();
+  return item;
 }
 
 BlockBatch blockBatch(const VoxelShape& shape) {
@@ -147,22 +167,7 @@ void Renderer::collect(const SceneObject& object, Walk& walk, const PixelRect& s
     if (quad->isMask()) childScissor = scissor.intersected(quadScreenRect(walk.view, item));
     if (drawn) walk.list.add(std::move(item), scissor);
   } else if (auto* label = dynamic_cast<const TextLabel*>(&object)) {
-    if (drawn) {
-      std::vector<std::string> lines;
-      for (const TextLine& line : label->lines()) lines.push_back(line.text);
-      TextItem item;
-      item.model = toMat4(label->worldTransform());
-      item.layout = text_->layoutLines(lines, label->fontSize());
-      item.size = {label->width(), label->height()};
-      item.colour = label->color();
-      item.background = label->backgroundColor();
-      item.padding = label->padding();
-      item.anchor = label->anchor();
-      item.tail = label->hasTail();
-      item.screenSpace = label->kind() == TextKind::Screen;
-      item.maxDistance = label->maxDistance();
-      walk.list.add(std::move(item), scissor);
-    }
+    if (drawn) walk.list.add(textItem(*label, *text_), scissor);
   }
   for (const auto& child : object.children()) collect(*child, walk, childScissor);
 }
@@ -220,7 +225,7 @@ void Renderer::forgetUnusedImages() {
 std::optional<SunLight> Renderer::sun() const {
   std::optional<SunLight> found;
   auto visit = [&](auto& self, const SceneObject& o) -> void {
-    if (found || o.isHidden()) return;
+    if (found) return;
     if (auto* light = dynamic_cast<const SceneLight*>(&o); light && light->on) {
       found = SunLight{light->forward(), light->color, light->intensity};
       return;

@@ -27,8 +27,6 @@ Ink inkOf(const RgbaImage& img) {
   return ink;
 }
 
-std::string lineText(const TextLayout& l, std::size_t i) { return std::to_string(l.lines[i].glyphs.size()); }
-
 TEST(RenderTextTest, Utf8DecodingReplacesMalformedBytes) {
   struct Case {
     std::string in;
@@ -55,7 +53,7 @@ TEST(RenderTextTest, LayoutBreaksLinesAtNewlinesAndWrapWidth) {
   TextLayout wrapped = text.layout("aaa bbb ccc", 20, one.width + 1);
   ASSERT_EQ(wrapped.lines.size(), 2u);
   EXPECT_NEAR(wrapped.lines[0].width, one.width, 1e-9);  // the space at the break is dropped
-  EXPECT_EQ(lineText(wrapped, 1), "3");
+  EXPECT_EQ(wrapped.lines[1].glyphs.size(), 3u);  // "ccc"
   EXPECT_NEAR(wrapped.lines[1].glyphs[0].x, 0, 1e-9);
   EXPECT_NEAR(wrapped.height, 2 * wrapped.lineHeight, 1e-9);
 
