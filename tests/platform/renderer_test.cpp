@@ -152,20 +152,41 @@ TEST(RendererTest, TextLabelDrawsItsMeasuredBox) {
   label->setFontSize(10);
   label->setBackgroundColor({0, 0, 255});
   label->setColor(RgbaColor::white());
-  label->setLocalPosition({5, 5, -0.1});
+  label->setLocalPosition({5, 8, -0.1});
   label->setMaxDistance(1100);  // the UI lies 1000 away
+  label->setTail(true);
   f.uiRoot->addChild(label);
   RgbaImage img = f.frame();
-  int right = 5 + static_cast<int>(label->width()), top = 5 + static_cast<int>(label->height());
-  EXPECT_TRUE(pixelNear(img, 5, row(5), {0, 0, 255}));
+  int right = 5 + static_cast<int>(label->width()), top = 8 + static_cast<int>(label->height());
+  EXPECT_TRUE(pixelNear(img, 5 + static_cast<int>(label->width() / 2), row(7), {0, 0, 255}));  // the tail
+  EXPECT_TRUE(pixelNear(img, 5, row(7), RgbaColor::transparent()));
+  EXPECT_TRUE(pixelNear(img, 5, row(8), {0, 0, 255}));
   EXPECT_TRUE(pixelNear(img, right - 1, row(top - 1), {0, 0, 255}));
-  EXPECT_TRUE(pixelNear(img, right + 1, row(6), RgbaColor::transparent()));
+  EXPECT_TRUE(pixelNear(img, right + 1, row(9), RgbaColor::transparent()));
   EXPECT_TRUE(pixelNear(img, 6, row(top + 1), RgbaColor::transparent()));
   int ink = 0;
-  for (int y = row(top); y <= row(5); ++y) {
+  for (int y = row(top); y <= row(8); ++y) {
     for (int x = 5; x < right; ++x) ink += img.at(x, y).r > 128;
   }
   EXPECT_GT(ink, 10);
+}
+
+TEST(RendererTest, ScreenSpaceLabelKeepsItsSizeInPoints) {
+  RenderFixture f;
+  f.world.mainCamera()->setLocalPosition({0, 0, 0});
+  for (double distance : {5.0, 50.0}) {
+    auto label = TextLabel::create(f.world.text(), "a");
+    label->setKind(TextKind::Screen);
+    label->setFontSize(8);
+    label->setBackgroundColor({0, 0, 255});
+    label->setLocalPosition({0, 0, distance});
+    f.world.root()->addChild(label);
+    RgbaImage img = f.renderer.renderFrame(2);
+    int blue = 0;
+    for (int y = 0; y < img.height; ++y) blue += img.at(30, y) == RgbaColor(0, 0, 255);  // in the padding
+    EXPECT_NEAR(blue, label->height() * 2, 1) << distance;
+    label->removeFromParent();
+  }
 }
 
 TEST(RendererTest, HiddenOffAndOtherLayersAreNotDrawn) {
