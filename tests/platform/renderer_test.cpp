@@ -171,6 +171,16 @@ TEST(RendererTest, TextLabelDrawsItsMeasuredBox) {
   EXPECT_GT(ink, 10);
 }
 
+TEST(RendererTest, FontMetricMeasuresWhatIsDrawn) {
+  RenderFixture f;
+  f.world.text().metric = f.renderer.fontMetric();
+  auto label = TextLabel::create(f.world.text(), "Wide words\nwrap 🙂");
+  label->setFontSize(16);
+  TextLayout drawn = f.renderer.text().layout("Wide words\nwrap 🙂", 16);
+  EXPECT_NEAR(label->width(), drawn.width + 2 * label->padding(), 1e-9);
+  EXPECT_NEAR(label->height(), drawn.height + 2 * label->padding(), 1e-9);
+}
+
 TEST(RendererTest, ScreenSpaceLabelKeepsItsSizeInPoints) {
   RenderFixture f;
   f.world.mainCamera()->setLocalPosition({0, 0, 0});
