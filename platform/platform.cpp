@@ -20,7 +20,8 @@ Platform::Platform(std::unique_ptr<WallClock> clock)
       device_(std::make_unique<DeviceBridge>(*this)),
       launch_(std::make_unique<LaunchService>()),
       items_(std::make_shared<MemoryItemSource>()),
-      bundle_(std::make_unique<AppBundle>()) {}
+      bundle_(std::make_unique<AppBundle>()),
+      http_(std::make_unique<OfflineHttpClient>()) {}
 
 Platform::~Platform() = default;
 
@@ -30,6 +31,10 @@ void Platform::setItemSource(std::shared_ptr<ItemSource> source) {
 
 void Platform::checkSystemAccess(const SystemAccess& a, std::string_view operation) const {
   if (!isSystemAccess(&a)) throw ScriptError(std::string(operation) + " requires System privileges");
+}
+
+void Platform::setHttpClient(std::unique_ptr<HttpClient> client) {
+  http_ = client ? std::move(client) : std::make_unique<OfflineHttpClient>();
 }
 
 }  // namespace oblar

@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <string>
 
+#include "platform/http.hpp"
 #include "platform/system_access.hpp"
 
 namespace oblar {
@@ -64,6 +66,13 @@ class Platform {
   ItemSource& itemSource() const { return *items_; }
   void setItemSource(std::shared_ptr<ItemSource> source);
   AppBundle& appBundle() const { return *bundle_; }
+  // The web client every world's requests go through, with the API origin and the signed-in
+  // identity it attaches; an offline client until one is set.
+  HttpClient& http() { return *http_; }
+  void setHttpClient(std::unique_ptr<HttpClient> client);
+  // The tag that the server-list request passes on to the web service.
+  const std::string& serverTag() const { return serverTag_; }
+  void setServerTag(std::string tag) { serverTag_ = std::move(tag); }
 
  private:
   SystemAccess access_;
@@ -72,6 +81,8 @@ class Platform {
   std::unique_ptr<LaunchService> launch_;
   std::shared_ptr<ItemSource> items_;
   std::unique_ptr<AppBundle> bundle_;
+  std::unique_ptr<HttpClient> http_;
+  std::string serverTag_;
 };
 
 }  // namespace oblar
