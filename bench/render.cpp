@@ -32,7 +32,8 @@ struct Scene {
     auto shape = EditableVoxelShape::create();
     for (int x = 0; x < 32; ++x) {
       for (int y = 0; y < 32; ++y) {
-        for (int z = 0; z < 32; ++z) shape->addBlock(RgbaColor::fromHsv((x + y + z) * 4.0, 0.6, 0.9), {x, y, z});
+        for (int z = 0; z < 32; ++z)
+          shape->addBlock(RgbaColor::fromHsv((x + y + z) * 4.0, 0.6, 0.9), {x, y, z});
       }
     }
     shape->setPivot({16, 16, 16});

@@ -50,7 +50,8 @@ Color4 shadeFace(const Color4& base, const Vec3& worldNormal, const SceneLightin
   auto channel = [&](float b, float ambient, float lc) {
     return static_cast<float>(std::min(1.0, b * (ambient + lc * diffuse)));
   };
-  return {channel(base.r, light.ambient.r, light.lightColour.r), channel(base.g, light.ambient.g, light.lightColour.g),
+  return {channel(base.r, light.ambient.r, light.lightColour.r),
+          channel(base.g, light.ambient.g, light.lightColour.g),
           channel(base.b, light.ambient.b, light.lightColour.b), base.a};
 }
 
@@ -61,8 +62,8 @@ Color4 applyFog(const Color4& c, double distance, const std::optional<FogRange>&
   return {mix(c.r, fog->colour.r), mix(c.g, fog->colour.g), mix(c.b, fog->colour.b), c.a};
 }
 
-void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch, const SceneLighting& light,
-                const PixelRect& scissor) {
+void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch,
+                const SceneLighting& light, const PixelRect& scissor) {
   std::unordered_set<std::uint64_t> opaque;
   opaque.reserve(batch.blocks.size());
   for (const RenderBlock& b : batch.blocks) {
@@ -80,7 +81,8 @@ void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& 
       for (std::size_t i = 0; i < 6; ++i) {
         const FaceDef& f = kFaces[i];
         if (opaque.count(cellKey(b.x + f.dx, b.y + f.dy, b.z + f.dz))) continue;
-        Vec3 centre = batch.model.transformPoint(origin + Vec3(0.5 + f.dx * 0.5, 0.5 + f.dy * 0.5, 0.5 + f.dz * 0.5));
+        Vec3 centre =
+            batch.model.transformPoint(origin + Vec3(0.5 + f.dx * 0.5, 0.5 + f.dy * 0.5, 0.5 + f.dz * 0.5));
         if (!view.facesViewer(centre, normals[i])) continue;
         Color4 c = batch.unlit ? base : shadeFace(base, normals[i], light);
         c = applyFog(c, (centre - view.cameraPosition()).length(), light.fog);

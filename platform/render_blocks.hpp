@@ -46,7 +46,7 @@ struct BlockBatch {
 Color4 applyFog(const Color4& c, double distance, const std::optional<FogRange>& fog);
 
 // Opaque blocks write depth; see-through ones are blended over them without writing it.
-void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch, const SceneLighting& light,
-                const PixelRect& scissor);
+void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch,
+                const SceneLighting& light, const PixelRect& scissor);
 
 }  // namespace oblar

@@ -31,7 +31,8 @@ std::optional<Mat4> billboard(const RenderView& view, const Mat4& model) {
   Vec3 p = view.worldToView().transformPoint(model.transformPoint({}));
   if (!view.orthographic() && p.z <= 0) return std::nullopt;
   double worldPerPoint = view.pixelsPerPoint() / view.pixelsPerUnitAt(p.z) * axisLength(model, 1);
-  return view.cameraToWorld() * Mat4::translation(p) * Mat4::scaling({worldPerPoint, worldPerPoint, worldPerPoint});
+  return view.cameraToWorld() * Mat4::translation(p) *
+         Mat4::scaling({worldPerPoint, worldPerPoint, worldPerPoint});
 }
 
 Color4 mixColour(const Color4& a, const Color4& b, double t) {
@@ -40,8 +41,8 @@ Color4 mixColour(const Color4& a, const Color4& b, double t) {
 }
 
 // A triangle under the box's bottom edge, in the background colour.
-void drawTail(RenderTarget& target, const RenderView& view, const Mat4& model, const TextItem& t, const Vec2& lo,
-              const Vec2& hi, const PixelRect& scissor) {
+void drawTail(RenderTarget& target, const RenderView& view, const Mat4& model, const TextItem& t,
+              const Vec2& lo, const Vec2& hi, const PixelRect& scissor) {
   double size = std::max(t.layout.fontSize * 0.5, 2.0);
   double cx = (lo.x + hi.x) / 2;
   Mat4 toClip = view.worldToClip() * model;
@@ -58,11 +59,17 @@ void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& 
                   TextRasterizer& rasterizer) {
   std::optional<Mat4> model = t.screenSpace ? billboard(view, t.model) : t.model;
   if (!model) return;
-  if (t.maxDistance > 0 && (model->transformPoint({}) - view.cameraPosition()).length() > t.maxDistance) return;
+  if (t.maxDistance > 0 && (model->transformPoint({}) - view.cameraPosition()).length() > t.maxDistance)
+    return;
   auto [lo, hi] = textBox(t);
   if (t.background.a > 0) {
-    QuadItem bg{*model * Mat4::translation({lo.x, lo.y, 0}), hi.x - lo.x, hi.y - lo.y, {}, Color4::from(t.background),
-                nullptr, true};
+    QuadItem bg{*model * Mat4::translation({lo.x, lo.y, 0}),
+                hi.x - lo.x,
+                hi.y - lo.y,
+                {},
+                Color4::from(t.background),
+                nullptr,
+                true};
     drawQuadItem(target, view, bg, scissor);
     if (t.tail) drawTail(target, view, *model, t, lo, hi, scissor);
   }
@@ -76,7 +83,7 @@ void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& 
   double w = img.image.width / ppp, h = img.image.height / ppp;
   double left = lo.x + t.padding - img.originX / ppp;
   double top = hi.y - t.padding + img.originY / ppp;
-  QuadItem q{*model * Mat4::translation({left, top - h, 0}), w, h, {}, {1, 1, 1, 1},
+  QuadItem q{*model * Mat4::translation({left, top - h, 0}),    w,   h, {}, {1, 1, 1, 1},
              std::make_shared<RgbaImage>(std::move(img.image)), true};
   drawQuadItem(target, view, q, scissor);
 }
@@ -118,7 +125,8 @@ void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky
   }
 }
 
-void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad, const PixelRect& scissor) {
+void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad,
+                  const PixelRect& scissor) {
   if (quad.width <= 0 || quad.height <= 0 || quad.colour.a <= 0) return;
   std::array<Vec3, 4> corners = quadCorners(quad);
   if (!quad.doubleSided) {
@@ -175,7 +183,8 @@ void drawList(RenderTarget& target, const RenderView& view, const DrawList& list
       flats.push_back({&e, viewDepth(view, list.texts_[e.index].model, {})});
     }
   }
-  std::stable_sort(flats.begin(), flats.end(), [](const Flat& a, const Flat& b) { return a.depth > b.depth; });
+  std::stable_sort(flats.begin(), flats.end(),
+                   [](const Flat& a, const Flat& b) { return a.depth > b.depth; });
   for (const Flat& f : flats) {
     if (f.entry->kind == DrawList::Kind::Quad) {
       drawQuadItem(target, view, list.quads_[f.entry->index], f.entry->scissor);

@@ -47,7 +47,8 @@ class DrawList {
   bool empty() const { return entries_.empty(); }
 
  private:
-  friend void drawList(RenderTarget&, const RenderView&, const DrawList&, const SceneLighting&, TextRasterizer&);
+  friend void drawList(RenderTarget&, const RenderView&, const DrawList&, const SceneLighting&,
+                       TextRasterizer&);
   enum class Kind { Blocks, Quad, Text };
   struct Entry {
     Kind kind;
@@ -72,7 +73,8 @@ struct SkyColours {
 void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky);
 
 // Draws one quad (textured when it has an image).
-void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad, const PixelRect& scissor);
+void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad,
+                  const PixelRect& scissor);
 // The pixels whose centres a quad covers, as a bounding rectangle (the viewport when the quad
 // reaches behind the camera).
 PixelRect quadScreenRect(const RenderView& view, const QuadItem& quad);

@@ -27,14 +27,16 @@ std::string libpngMessage(const png_image& img) { return img.message[0] ? img.me
 
 PngDecodeResult decodePng(const ByteData& bytes) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return {std::nullopt, "not a PNG image"};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+    return {std::nullopt, "not a PNG image"};
   PngImage png;
   if (!png_image_begin_read_from_memory(&png.img, bytes.data(), bytes.size())) {
     return {std::nullopt, "bad PNG image: " + libpngMessage(png.img)};
   }
-  if (png.img.width == 0 || png.img.height == 0 || png.img.width > kMaxPngSide || png.img.height > kMaxPngSide) {
-    return {std::nullopt, "PNG image too large: " + std::to_string(png.img.width) + "x" +
-                              std::to_string(png.img.height)};
+  if (png.img.width == 0 || png.img.height == 0 || png.img.width > kMaxPngSide ||
+      png.img.height > kMaxPngSide) {
+    return {std::nullopt,
+            "PNG image too large: " + std::to_string(png.img.width) + "x" + std::to_string(png.img.height)};
   }
   png.img.format = PNG_FORMAT_RGBA;
   RgbaImage out(static_cast<int>(png.img.width), static_cast<int>(png.img.height));

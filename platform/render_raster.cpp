@@ -19,7 +19,8 @@ RasterVertex lerpVertex(const RasterVertex& a, const RasterVertex& b, double t) 
   auto mix = [t](double x, double y) { return x + (y - x) * t; };
   auto mixf = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
   RasterVertex r;
-  r.clip = {mix(a.clip.x, b.clip.x), mix(a.clip.y, b.clip.y), mix(a.clip.z, b.clip.z), mix(a.clip.w, b.clip.w)};
+  r.clip = {mix(a.clip.x, b.clip.x), mix(a.clip.y, b.clip.y), mix(a.clip.z, b.clip.z),
+            mix(a.clip.w, b.clip.w)};
   r.colour = {mixf(a.colour.r, b.colour.r), mixf(a.colour.g, b.colour.g), mixf(a.colour.b, b.colour.b),
               mixf(a.colour.a, b.colour.a)};
   r.u = mix(a.u, b.u);
@@ -71,8 +72,8 @@ Color4 fragmentColour(const RasterState& state, const ScreenVertex* v, const dou
     c[2] += k * v[i].src->colour.b;
     c[3] += k * v[i].src->colour.a;
   }
-  Color4 col{static_cast<float>(c[0] / wsum), static_cast<float>(c[1] / wsum), static_cast<float>(c[2] / wsum),
-             static_cast<float>(c[3] / wsum)};
+  Color4 col{static_cast<float>(c[0] / wsum), static_cast<float>(c[1] / wsum),
+             static_cast<float>(c[2] / wsum), static_cast<float>(c[3] / wsum)};
   if (state.texture) col = col * sampleBilinear(*state.texture, u / wsum, tv / wsum);
   return col;
 }
@@ -129,7 +130,8 @@ void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVe
   poly.n = 3;
   poly = clipAgainst(poly, [](const RasterVertex& v) { return v.clip.z; });
   // The far plane keeps what lies on it despite rounding.
-  poly = clipAgainst(poly, [](const RasterVertex& v) { return v.clip.w - v.clip.z + 1e-9 * std::abs(v.clip.w); });
+  poly = clipAgainst(poly,
+                     [](const RasterVertex& v) { return v.clip.w - v.clip.z + 1e-9 * std::abs(v.clip.w); });
   if (poly.n < 3) return;
   std::array<ScreenVertex, kMaxClipped> sv;
   for (int i = 0; i < poly.n; ++i) {
@@ -140,8 +142,8 @@ void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVe
   for (int i = 1; i + 1 < poly.n; ++i) rasterize(target, state, sv[0], sv[i], sv[i + 1]);
 }
 
-void drawQuad(RenderTarget& target, const RasterState& state, const RasterVertex& a,
-              const RasterVertex& b, const RasterVertex& c, const RasterVertex& d) {
+void drawQuad(RenderTarget& target, const RasterState& state, const RasterVertex& a, const RasterVertex& b,
+              const RasterVertex& c, const RasterVertex& d) {
   drawTriangle(target, state, a, b, c);
   drawTriangle(target, state, a, c, d);
 }

@@ -28,8 +28,8 @@ struct RasterState {
 void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVertex& a,
                   const RasterVertex& b, const RasterVertex& c);
 // Draws the quad a-b-c-d as the triangles a-b-c and a-c-d.
-void drawQuad(RenderTarget& target, const RasterState& state, const RasterVertex& a,
-              const RasterVertex& b, const RasterVertex& c, const RasterVertex& d);
+void drawQuad(RenderTarget& target, const RasterState& state, const RasterVertex& a, const RasterVertex& b,
+              const RasterVertex& c, const RasterVertex& d);
 
 // Bilinear sample with clamped edges, filtered on premultiplied colour.
 Color4 sampleBilinear(const RgbaImage& image, double u, double v);

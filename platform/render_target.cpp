@@ -13,9 +13,7 @@ std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.
 
 }  // namespace
 
-Color4 Color4::from(const RgbaColor& c) {
-  return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
+Color4 Color4::from(const RgbaColor& c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 
 RgbaColor Color4::toRgba() const {
   RgbaColor c;

@@ -53,8 +53,8 @@ void findCameras(const SceneObjectPtr& object, std::vector<std::shared_ptr<const
 }
 
 QuadItem quadItem(const ImageQuad& quad, std::shared_ptr<const RgbaImage> image) {
-  return QuadItem{toMat4(quad.worldTransform()), quad.width(), quad.height(), quad.anchor(),
-                  Color4::from(quad.color()), std::move(image), quad.isDoubleSided()};
+  return QuadItem{toMat4(quad.worldTransform()), quad.width(),     quad.height(),       quad.anchor(),
+                  Color4::from(quad.color()),    std::move(image), quad.isDoubleSided()};
 }
 
 // The box around an object's extent and its descendants', in the object's own space.
@@ -101,7 +101,8 @@ BlockBatch blockBatch(const VoxelShape& shape) {
   BlockBatch batch;
   batch.model = toMat4(shape.worldTransform()) * Mat4::translation(-shape.pivot());
   batch.unlit = shape.isUnlit();
-  for (const VoxelBlock& b : shape.blocks()) batch.blocks.push_back({b.coords.x, b.coords.y, b.coords.z, b.color});
+  for (const VoxelBlock& b : shape.blocks())
+    batch.blocks.push_back({b.coords.x, b.coords.y, b.coords.z, b.color});
   return batch;
 }
 
@@ -126,7 +127,9 @@ Renderer::Renderer(World& world, const FontPaths& fonts)
 
 Renderer::~Renderer() = default;
 
-std::shared_ptr<const TextMetric> Renderer::fontMetric() const { return std::make_shared<FontTextMetric>(text_); }
+std::shared_ptr<const TextMetric> Renderer::fontMetric() const {
+  return std::make_shared<FontTextMetric>(text_);
+}
 
 RgbaImage Renderer::renderFrame(double scale) {
   const ScreenInfo& screen = world_.screen();
@@ -185,8 +188,9 @@ RgbaImage Renderer::renderThumbnail(const VoxelShape& shape, int size) {
   // In the shape's own space: from its front (+Z side), above and to the left.
   Quaternion turn = Quaternion::fromEuler({0.45, std::numbers::pi - 0.6, 0});
   Vec3 forward = turn.rotate(Vec3::forward());
-  Mat4 camera = toMat4(shape.worldTransform()) * Mat4::fromAxes(turn.rotate(Vec3::right()), turn.rotate(Vec3::up()),
-                                                                forward, box->center() - forward * distance);
+  Mat4 camera =
+      toMat4(shape.worldTransform()) * Mat4::fromAxes(turn.rotate(Vec3::right()), turn.rotate(Vec3::up()),
+                                                      forward, box->center() - forward * distance);
   RenderView view(camera, p, target.bounds());
   SceneLighting light;
   light.direction = shape.localToWorldDirection(light.direction);
@@ -204,7 +208,8 @@ std::shared_ptr<const RgbaImage> Renderer::image(const ByteData& bytes) {
   auto it = std::find_if(first, last, [&](const auto& e) { return e.second.bytes == bytes; });
   if (it == last) {
     PngDecodeResult r = decodePng(bytes);
-    std::shared_ptr<const RgbaImage> img = r.image ? std::make_shared<const RgbaImage>(std::move(*r.image)) : nullptr;
+    std::shared_ptr<const RgbaImage> img =
+        r.image ? std::make_shared<const RgbaImage>(std::move(*r.image)) : nullptr;
     it = images_.emplace(hash, CachedImage{bytes, std::move(img)});
   }
   it->second.used = true;

@@ -66,7 +66,7 @@ class Renderer {
     std::shared_ptr<const RgbaImage> image;  // null when the bytes are no PNG
     bool used = true;
   };
-  std::multimap<std::uint64_t, CachedImage> images_;  // by hash of the bytes
+  std::multimap<std::uint64_t, CachedImage> images_;       // by hash of the bytes
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the capture hook
 };
 

@@ -140,8 +140,8 @@ TEST(RenderDrawTest, ClippedChildStaysInsideItsParent) {
   TextRasterizer text;
   drawList(t, view, list, SceneLighting{}, text);
   RgbaImage img = t.toImage();
-  EXPECT_TRUE(pixelNear(img, 25, 15, {0, 255, 0}));   // UI (12.5, 12.5): child inside the parent
-  EXPECT_TRUE(pixelNear(img, 15, 25, {255, 255, 255}));  // parent outside the child
+  EXPECT_TRUE(pixelNear(img, 25, 15, {0, 255, 0}));              // UI (12.5, 12.5): child inside the parent
+  EXPECT_TRUE(pixelNear(img, 15, 25, {255, 255, 255}));          // parent outside the child
   EXPECT_TRUE(pixelNear(img, 35, 5, RgbaColor::transparent()));  // child beyond the parent
   EXPECT_TRUE(pixelNear(img, 31, 10, RgbaColor::transparent()));
 }

@@ -16,8 +16,8 @@ inline ::testing::AssertionResult pixelNear(const RgbaImage& img, int x, int y, 
   int d = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b),
                     std::abs(got.a - want.a)});
   if (d <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.toString() << ", want "
-                                       << want.toString();
+  return ::testing::AssertionFailure()
+         << "pixel (" << x << ", " << y << ") is " << got.toString() << ", want " << want.toString();
 }
 
 // The camera at the origin looking along +Z over a w x h view, one pixel a unit times scale.
@@ -28,7 +28,8 @@ inline RenderView uiView(int w, int h, double scale = 1, double far = 1000) {
   p.height = h;
   p.near = 0;
   p.far = far;
-  return RenderView(Mat4::identity(), p, {0, 0, static_cast<int>(w * scale), static_cast<int>(h * scale)}, scale);
+  return RenderView(Mat4::identity(), p, {0, 0, static_cast<int>(w * scale), static_cast<int>(h * scale)},
+                    scale);
 }
 
 // World placement of UI point (x, y) at depth z for uiView(w, h).

@@ -133,20 +133,21 @@ TEST(RasterTest, TriangleCrossingTheCameraPlaneIsClipped) {
   p.far = 100;
   RenderView view(Mat4::identity(), p, t.bounds());
   // A floor under the camera reaching from behind it into the distance.
-  QuadItem floor = flat(Mat4::translation({-50, -1, -50}) * Mat4::fromAxes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {}),
-                        100, 150, {200, 200, 200});
+  QuadItem floor =
+      flat(Mat4::translation({-50, -1, -50}) * Mat4::fromAxes({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {}), 100, 150,
+           {200, 200, 200});
   floor.doubleSided = true;
   drawQuadItem(t, view, floor, t.bounds());
   RgbaImage img = t.toImage();
-  EXPECT_TRUE(pixelNear(img, 10, 19, {200, 200, 200}));  // below the horizon
+  EXPECT_TRUE(pixelNear(img, 10, 19, {200, 200, 200}));          // below the horizon
   EXPECT_TRUE(pixelNear(img, 10, 2, RgbaColor::transparent()));  // above it
 }
 
 TEST(RasterTest, TextureIsSampledAcrossTheQuad) {
   RgbaImage tex(2, 2);
-  tex.set(0, 0, {255, 0, 0});    // top left
-  tex.set(1, 0, {0, 255, 0});    // top right
-  tex.set(0, 1, {0, 0, 255});    // bottom left
+  tex.set(0, 0, {255, 0, 0});  // top left
+  tex.set(1, 0, {0, 255, 0});  // top right
+  tex.set(0, 1, {0, 0, 255});  // bottom left
   tex.set(1, 1, {255, 255, 255});
   RenderTarget t(8, 8);
   QuadItem q = flat(uiAt(8, 8, 0, 0, 5), 8, 8, RgbaColor::white());

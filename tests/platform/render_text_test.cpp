@@ -34,9 +34,9 @@ TEST(RenderTextTest, Utf8DecodingReplacesMalformedBytes) {
   };
   for (const Case& c : std::vector<Case>{{"a\xC3\xA9", {U'a', 0xE9}},
                                          {"\xF0\x9F\x98\x80", {0x1F600}},
-                                         {"\xC0\xAF", {0xFFFD, 0xFFFD}},       // overlong
+                                         {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // overlong
                                          {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // surrogate
-                                         {"\xE2\x82", {0xFFFD, 0xFFFD}},       // truncated
+                                         {"\xE2\x82", {0xFFFD, 0xFFFD}},              // truncated
                                          {"\xFF", {0xFFFD}}}) {
     EXPECT_EQ(decodeUtf8(c.in), c.out) << c.in;
   }
@@ -53,7 +53,7 @@ TEST(RenderTextTest, LayoutBreaksLinesAtNewlinesAndWrapWidth) {
   TextLayout wrapped = text.layout("aaa bbb ccc", 20, one.width + 1);
   ASSERT_EQ(wrapped.lines.size(), 2u);
   EXPECT_NEAR(wrapped.lines[0].width, one.width, 1e-9);  // the space at the break is dropped
-  EXPECT_EQ(wrapped.lines[1].glyphs.size(), 3u);  // "ccc"
+  EXPECT_EQ(wrapped.lines[1].glyphs.size(), 3u);         // "ccc"
   EXPECT_NEAR(wrapped.lines[1].glyphs[0].x, 0, 1e-9);
   EXPECT_NEAR(wrapped.height, 2 * wrapped.lineHeight, 1e-9);
 
@@ -112,8 +112,9 @@ TEST(RenderTextTest, MissingTextFontNamesItsPackage) {
     TextRasterizer text(FontPaths{"/nonexistent/DejaVuSans.ttf", ""});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(),
-                 "text font not found: /nonexistent/DejaVuSans.ttf (install the Debian package fonts-dejavu-core)");
+    EXPECT_STREQ(
+        e.what(),
+        "text font not found: /nonexistent/DejaVuSans.ttf (install the Debian package fonts-dejavu-core)");
   }
 }
 

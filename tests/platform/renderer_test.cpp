@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-
 #include "platform/camera.hpp"
-#include "platform/image_quad.hpp"
 #include "platform/device_bridge.hpp"
+#include "platform/image_quad.hpp"
 #include "platform/render_png.hpp"
 #include "platform/screen.hpp"
 #include "platform/sky.hpp"
@@ -69,7 +68,8 @@ TEST(RendererTest, BlockSeenFromTheFrontOverTheSky) {
   f.block({200, 100, 40}, f.world.root());
   RgbaImage img = f.frame();
   // The face towards the camera, in the default sky's light and sun.
-  Color4 face = shadeFace(Color4::from({200, 100, 40}), {0, 0, -1}, sceneLighting(nullptr, std::nullopt, true));
+  Color4 face =
+      shadeFace(Color4::from({200, 100, 40}), {0, 0, -1}, sceneLighting(nullptr, std::nullopt, true));
   EXPECT_TRUE(pixelNear(img, 20, 20, face.toRgba()));
   EXPECT_TRUE(pixelNear(img, 0, 20, {137, 222, 229}, 12));  // the horizon beside it
   EXPECT_EQ(img.pixels, f.frame().pixels);                  // the same scene, the same picture
@@ -208,7 +208,8 @@ TEST(RendererTest, HiddenOffAndOtherLayersAreNotDrawn) {
   const Case cases[] = {
       {"plain", [](RenderFixture&, ImageQuad&, ImageQuad&) {}, true, true},
       {"hidden subtree", [](RenderFixture&, ImageQuad& p, ImageQuad&) { p.setHidden(true); }, false, false},
-      {"own drawing hidden", [](RenderFixture&, ImageQuad& p, ImageQuad&) { p.setHiddenSelf(true); }, false, true},
+      {"own drawing hidden", [](RenderFixture&, ImageQuad& p, ImageQuad&) { p.setHiddenSelf(true); }, false,
+       true},
       {"other layer", [](RenderFixture&, ImageQuad& p, ImageQuad&) { p.setLayers({3}); }, false, true},
       {"camera off", [](RenderFixture& f, ImageQuad&, ImageQuad&) { f.ui->setOn(false); }, false, false},
   };
