@@ -103,8 +103,5 @@ class SceneCamera : public SceneObject {
 };
 
 using SceneCameraPtr = std::shared_ptr<SceneCamera>;
-// Older name of the camera class, kept for code written against it.
-using Camera = SceneCamera;
-using CameraPtr = SceneCameraPtr;
 
 }  // namespace oblar

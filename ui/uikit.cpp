@@ -77,7 +77,7 @@ UIKitInstance::~UIKitInstance() {
 void UIKitInstance::build() {
   world_.pointer().show();
   const auto& screen = world_.screen();
-  camera_ = Camera::create("UICamera");
+  camera_ = SceneCamera::create("UICamera");
   camera_->setOn(true);
   camera_->setFarPlane(uikit::UI_FAR);
   setLayer(*camera_);

@@ -162,7 +162,7 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   std::shared_ptr<const Theme> theme_;
   std::shared_ptr<uikit::Shared> shared_;
   const SystemAccess* access_;
-  std::shared_ptr<Camera> camera_;
+  std::shared_ptr<SceneCamera> camera_;
   SceneObjectPtr root_;
   std::vector<UINodePtr> rootChildren_;
   std::map<int, std::weak_ptr<TextNode>> texts_;
