@@ -1,6 +1,6 @@
 #include "core/sfx.hpp"
 
-#include "platform/scene_camera.hpp"
+#include "platform/camera.hpp"
 #include "platform/world.hpp"
 
 namespace oblar {
@@ -20,7 +20,7 @@ void configure(AudioEmitter& emitter, const SoundConfig& config) {
 
 Sfx::Sfx(World& world) : world_(world), pool_(std::make_shared<Pool>()) {
   const auto& listener = soundListener(world);
-  if (!listener->parent()) mainCamera(world)->addChild(listener);
+  if (!listener->parent()) world.mainCamera()->addChild(listener);
 }
 
 void Sfx::operator()(std::string_view name, const SoundConfig& config) {

@@ -5,10 +5,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <string>
 
+#include "platform/http.hpp"
 #include "platform/system_access.hpp"
 
 namespace oblar {
+
+class AppBundle;
+class DeviceBridge;
+class ItemSource;
+class LaunchService;
 
 // Milliseconds since the Unix epoch.
 class WallClock {
@@ -38,6 +46,7 @@ class Platform {
  public:
   // Uses the system wall clock unless one is given.
   explicit Platform(std::unique_ptr<WallClock> clock = nullptr);
+  ~Platform();
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
 
@@ -45,12 +54,35 @@ class Platform {
   // to the code that needs privilege.
   const SystemAccess& systemAccess() const { return access_; }
   bool isSystemAccess(const SystemAccess* a) const { return a == &access_; }
+  // Raises "<operation> requires System privileges" unless `a` is this platform's capability.
+  void checkSystemAccess(const SystemAccess& a, std::string_view operation) const;
 
   const WallClock& wallClock() const { return *clock_; }
+
+  DeviceBridge& deviceBridge() const { return *device_; }
+  // Where worlds ask to join, leave, launch the editor or quit; the launcher takes the requests.
+  LaunchService& launchService() const { return *launch_; }
+  // Where items are kept (in memory unless the launcher sets another source).
+  ItemSource& itemSource() const { return *items_; }
+  void setItemSource(std::shared_ptr<ItemSource> source);
+  AppBundle& appBundle() const { return *bundle_; }
+  // The web client every world's requests go through, with the API origin and the signed-in
+  // identity it attaches; an offline client until one is set.
+  HttpClient& http() { return *http_; }
+  void setHttpClient(std::unique_ptr<HttpClient> client);
+  // The tag that the server-list request passes on to the web service.
+  const std::string& serverTag() const { return serverTag_; }
+  void setServerTag(std::string tag) { serverTag_ = std::move(tag); }
 
  private:
   SystemAccess access_;
   std::unique_ptr<WallClock> clock_;
+  std::unique_ptr<DeviceBridge> device_;
+  std::unique_ptr<LaunchService> launch_;
+  std::shared_ptr<ItemSource> items_;
+  std::unique_ptr<AppBundle> bundle_;
+  std::unique_ptr<HttpClient> http_;
+  std::string serverTag_;
 };
 
 }  // namespace oblar

@@ -1,12 +1,45 @@
 #include "platform/scene_object.hpp"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/script.hpp"
+#include "platform/system_access.hpp"
 
 namespace oblar {
+
+namespace {
+
+double safeDivide(double a, double b) { return b == 0 ? 0 : a / b; }
+
+Vec3 divide(const Vec3& a, const Vec3& b) { return {safeDivide(a.x, b.x), safeDivide(a.y, b.y), safeDivide(a.z, b.z)}; }
+
+}  // namespace
 
 std::shared_ptr<SceneObject> SceneObject::create(std::string name) {
   return std::shared_ptr<SceneObject>(new SceneObject(std::move(name)));
 }
+
+std::shared_ptr<SceneObject> SceneObject::createSceneRoot() {
+  auto root = create("root");
+  root->sceneRoot_ = true;
+  return root;
+}
+
+SceneObject::SceneObject(const SceneObject& o)
+    : Object(o),
+      FieldAccess(o),
+      std::enable_shared_from_this<SceneObject>(),
+      name_(o.name_),
+      localPosition_(o.localPosition_),
+      localRotation_(o.localRotation_),
+      localScale_(o.localScale_),
+      hidden_(o.hidden_),
+      hiddenSelf_(o.hiddenSelf_),
+      unlit_(o.unlit_),
+      shadow_(o.shadow_),
+      layers_(o.layers_),
+      physics_(o.physics_) {}
 
 SceneObject::~SceneObject() {
   for (auto& c : children_) c->parent_.reset();
@@ -23,11 +56,25 @@ bool SceneObject::isAncestorOf(const SceneObject& other) const {
   return false;
 }
 
-void SceneObject::addChild(const std::shared_ptr<SceneObject>& c) {
+bool SceneObject::isInScene() const {
+  const SceneObject* top = this;
+  for (auto p = parent(); p; p = p->parent()) top = p.get();
+  return top->sceneRoot_;
+}
+
+void SceneObject::addChild(const std::shared_ptr<SceneObject>& c, KeepWorld keep) {
   if (!c || c.get() == this || c->isAncestorOf(*this)) return;
+  const Vec3 pos = c->position();
+  const Quaternion rot = c->worldQuaternion();
+  const Vec3 scale = c->lossyScale();
   c->removeFromParent();
   c->parent_ = weak_from_this();
   children_.push_back(c);
+  if (keep == KeepWorld::Yes) {
+    c->setPosition(pos);
+    c->setRotation(rot);
+    c->localScale_ = divide(scale, lossyScale());
+  }
 }
 
 void SceneObject::removeChild(const std::shared_ptr<SceneObject>& c) {
@@ -49,6 +96,193 @@ std::shared_ptr<SceneObject> SceneObject::findDescendant(std::string_view name) 
   return nullptr;
 }
 
+// Transforms.
+
+void SceneObject::setLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  notify(WatchedField::LocalPosition);
+}
+
+void SceneObject::setLocalRotation(const EulerRotation& r) {
+  localRotation_ = Rotation(r);
+  notify(WatchedField::LocalRotation);
+}
+
+void SceneObject::setLocalRotation(const Quaternion& q) {
+  localRotation_ = Rotation(q);
+  notify(WatchedField::LocalRotation);
+}
+
+Affine SceneObject::localTransform() const {
+  return Affine::compose(localPosition_, localRotation_.quaternion(), localScale_);
+}
+
+Affine SceneObject::worldTransform() const {
+  auto p = parent();
+  return p ? p->worldTransform() * localTransform() : localTransform();
+}
+
+Vec3 SceneObject::localToWorld(const Vec3& p) const { return worldTransform().point(p); }
+
+Vec3 SceneObject::worldToLocal(const Vec3& p) const {
+  auto parentObject = parent();
+  const Vec3 inParent = parentObject ? parentObject->worldToLocal(p) : p;
+  // Undo translation, rotation, then scale; a zero scale flattens that axis to 0.
+  return divide(localRotation_.quaternion().inverse().rotate(inParent - localPosition_), localScale_);
+}
+
+Vec3 SceneObject::position() const {
+  auto p = parent();
+  return p ? p->localToWorld(localPosition_) : localPosition_;
+}
+
+void SceneObject::setPosition(const Vec3& world) {
+  auto p = parent();
+  localPosition_ = p ? p->worldToLocal(world) : world;
+  notify(WatchedField::Position);
+}
+
+EulerRotation SceneObject::rotation() const {
+  auto p = parent();
+  if (!p || p->worldQuaternion() == Quaternion()) return localRotation_.euler();
+  return worldQuaternion().toEuler();
+}
+
+Quaternion SceneObject::worldQuaternion() const {
+  auto p = parent();
+  return p ? (p->worldQuaternion() * localRotation_.quaternion()).normalized() : localRotation_.quaternion();
+}
+
+void SceneObject::setRotation(const EulerRotation& r) {
+  auto p = parent();
+  // Directly under no parent or an unturned one, the written angles are kept as written.
+  if (!p || p->worldQuaternion() == Quaternion()) {
+    localRotation_ = Rotation(r);
+  } else {
+    localRotation_ = Rotation(p->worldQuaternion().inverse() * Quaternion::fromEuler(r));
+  }
+  notify(WatchedField::Rotation);
+}
+
+void SceneObject::setRotation(const Quaternion& q) {
+  auto p = parent();
+  localRotation_ = Rotation(p ? p->worldQuaternion().inverse() * q : q);
+  notify(WatchedField::Rotation);
+}
+
+Vec3 SceneObject::lossyScale() const {
+  auto p = parent();
+  return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+Vec3 SceneObject::forward() const { return worldQuaternion().rotate(Vec3::forward()); }
+Vec3 SceneObject::right() const { return worldQuaternion().rotate(Vec3::right()); }
+Vec3 SceneObject::up() const { return worldQuaternion().rotate(Vec3::up()); }
+
+void SceneObject::setForward(const Vec3& d) {
+  Vec3 n = d.normalized();
+  if (n == Vec3::zero()) return;
+  setRotation(EulerRotation(std::asin(std::clamp(-n.y, -1.0, 1.0)), std::atan2(n.x, n.z), 0));
+}
+
+void SceneObject::setRight(const Vec3& d) {
+  Vec3 n = d.normalized();
+  if (n == Vec3::zero()) return;
+  setRotation(EulerRotation(0, std::atan2(-n.z, n.x), std::asin(std::clamp(n.y, -1.0, 1.0))));
+}
+
+void SceneObject::setUp(const Vec3& d) {
+  Vec3 n = d.normalized();
+  if (n == Vec3::zero()) return;
+  const double pitch = std::acos(std::clamp(n.y, -1.0, 1.0));
+  const double yaw = (n.x == 0 && n.z == 0) ? 0 : std::atan2(n.x, n.z);
+  setRotation(EulerRotation(pitch, yaw, 0));
+}
+
+std::optional<AxisBox> SceneObject::worldBoundingBox(bool withDescendants) const {
+  std::optional<AxisBox> out;
+  auto join = [&out](const AxisBox& b) {
+    if (!out) {
+      out = b;
+      return;
+    }
+    out->min = {std::min(out->min.x, b.min.x), std::min(out->min.y, b.min.y), std::min(out->min.z, b.min.z)};
+    out->max = {std::max(out->max.x, b.max.x), std::max(out->max.y, b.max.y), std::max(out->max.z, b.max.z)};
+  };
+  if (auto box = localBoundingBox()) join(transformBox(worldTransform(), *box));
+  if (withDescendants) {
+    for (const auto& c : children_) {
+      if (auto box = c->worldBoundingBox(true)) join(*box);
+    }
+  }
+  return out;
+}
+
+// Drawing.
+
+bool SceneObject::isVisibleInTree() const {
+  if (hidden_) return false;
+  for (auto p = parent(); p; p = p->parent()) {
+    if (p->hidden_) return false;
+  }
+  return true;
+}
+
+void SceneObject::setLayers(const RenderLayers& layers) {
+  if (layers.has(kElevatedLayer)) throw ScriptError("render layer 13 needs the privileged system interface");
+  layers_ = layers;
+}
+
+void SceneObject::setLayers(const RenderLayers& layers, const SystemAccess&) { layers_ = layers; }
+
+// Physics.
+
+std::optional<AxisBox> SceneObject::collisionBox() const { return physics_.box ? physics_.box : localBoundingBox(); }
+
+void SceneObject::setVelocity(const Vec3& v) {
+  physics_.velocity = v;
+  notify(WatchedField::Velocity);
+}
+
+void SceneObject::setMotion(const Vec3& m) {
+  physics_.motion = m;
+  notify(WatchedField::Motion);
+}
+
+// Change notification.
+
+std::size_t SceneObject::addOnSet(WatchedField field, ChangeCallback callback) {
+  const std::size_t id = nextWatchId_++;
+  watchers_[field].emplace_back(id, std::move(callback));
+  return id;
+}
+
+void SceneObject::removeOnSet(WatchedField field, std::size_t id) {
+  auto it = watchers_.find(field);
+  if (it == watchers_.end()) return;
+  std::erase_if(it->second, [id](const auto& w) { return w.first == id; });
+}
+
+std::vector<SceneObject::ChangeCallback> SceneObject::onSetCallbacks(WatchedField field) const {
+  std::vector<ChangeCallback> out;
+  auto it = watchers_.find(field);
+  if (it != watchers_.end()) {
+    for (const auto& [id, cb] : it->second) out.push_back(cb);
+  }
+  return out;
+}
+
+void SceneObject::notify(WatchedField field) {
+  auto it = watchers_.find(field);
+  if (it == watchers_.end() || it->second.empty()) return;
+  // Callbacks may add, remove or write again: run over a copy.
+  for (const auto& cb : onSetCallbacks(field)) {
+    if (cb) cb(*this);
+  }
+}
+
+// Extras.
+
 Value SceneObject::extra(std::string_view key) const {
   auto it = extras_.find(key);
   return it == extras_.end() ? Value() : it->second;
@@ -62,32 +296,18 @@ void SceneObject::setExtra(std::string key, Value v) {
   }
 }
 
-std::optional<Value> SceneObject::getField(std::string_view name) const {
-  if (name == "LocalPosition") return Value(localPosition_);
-  if (name == "LocalRotation") return Value(localRotation_);
-  if (name == "LocalScale") return Value(localScale_);
-  auto it = extras_.find(name);
-  if (it != extras_.end()) return it->second;
-  return std::nullopt;
+// Copies.
+
+std::shared_ptr<SceneObject> SceneObject::cloneSelf() const { return std::shared_ptr<SceneObject>(new SceneObject(*this)); }
+
+void SceneObject::copyChildrenTo(SceneObject& target) const {
+  for (const auto& c : children_) target.addChild(c->copy(true));
 }
 
-bool SceneObject::setField(std::string_view name, const Value& value) {
-  if (name == "LocalPosition" || name == "LocalScale") {
-    auto v = value.asVec3();
-    if (!v) return false;
-    (name == "LocalPosition" ? localPosition_ : localScale_) = *v;
-    return true;
-  }
-  if (name == "LocalRotation") {
-    auto r = value.asRotation();
-    if (!r) return false;
-    localRotation_ = *r;
-    return true;
-  }
-  auto it = extras_.find(name);
-  if (it == extras_.end()) return false;
-  it->second = value;
-  return true;
+std::shared_ptr<SceneObject> SceneObject::copy(bool withChildren) const {
+  auto out = cloneSelf();
+  if (withChildren) copyChildrenTo(*out);
+  return out;
 }
 
 }  // namespace oblar

@@ -2,11 +2,35 @@
 
 #include <algorithm>
 
+#include "platform/camera.hpp"
+#include "platform/device_bridge.hpp"
+#include "platform/input.hpp"
+#include "platform/map_shape.hpp"
+#include "platform/physics_integrator.hpp"
+#include "platform/screen.hpp"
+#include "platform/text_label.hpp"
+
 namespace oblar {
 
-World::World(Platform& platform) : platform_(platform), timers_(console_), root_(SceneObject::create("root")) {}
+World::World(Platform& platform)
+    : platform_(platform),
+      timers_(console_),
+      root_(SceneObject::createSceneRoot()),
+      hooks_([this](int event, Value fn) { announce(event, {std::move(fn)}); }),
+      screen_(std::make_unique<ScreenInfo>(*this)),
+      text_(std::make_unique<TextSettings>()),
+      physics_(std::make_unique<PhysicsIntegrator>()),
+      pointer_(std::make_unique<PointerState>(*this)),
+      input_(std::make_unique<Input>(*this)),
+      mainCamera_(SceneCamera::create("MainCamera")),
+      map_(MapShape::create()) {
+  root_->addChild(mainCamera_);
+  root_->addChild(map_);
+  sensitivityObserver_ = platform_.deviceBridge().addSensitivityObserver([this] { announce(39); });
+}
 
 World::~World() {
+  platform_.deviceBridge().removeSensitivityObserver(sensitivityObserver_);
   // Modules go in the reverse order of loading, so a module outlives those built on it.
   while (!modules_.empty()) modules_.pop_back();
   sink_ = nullptr;
@@ -29,6 +53,8 @@ void World::report(const std::optional<std::string>& error) {
   if (error) console_.print("❌ " + *error);
 }
 
+void World::runGuarded(const std::function<void()>& fn) { report(ScriptLimiter::run(fn)); }
+
 void World::step(double dt) {
   if (!(dt >= 0)) dt = 0;
   timers_.advanceTo(timers_.now() + dt);
@@ -36,7 +62,22 @@ void World::step(double dt) {
   for (const auto& [id, poll] : pollers) report(ScriptLimiter::run(poll));
   announce(1, {Value(dt)});  // Tick
   if (auto hook = hooks_.onTick) report(ScriptLimiter::run([&] { hook(dt); }));
+  runGuarded([&] { physics_->step(*root_, dt); });
   tickObjects(dt);
+  placeCameras();
+}
+
+void World::placeCameras() {
+  // Collected first: placing a camera runs its watchers, which may change the tree.
+  std::vector<std::shared_ptr<SceneCamera>> cameras;
+  std::vector<SceneObject*> stack{root_.get()};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (auto* camera = dynamic_cast<SceneCamera*>(o)) cameras.push_back(std::static_pointer_cast<SceneCamera>(camera->shared_from_this()));
+    for (const auto& c : o->children()) stack.push_back(c.get());
+  }
+  for (const auto& camera : cameras) runGuarded([&] { camera->applyMode(); });
 }
 
 void World::tickObjects(double dt) {

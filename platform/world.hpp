@@ -18,6 +18,14 @@
 
 namespace oblar {
 
+class SceneCamera;
+class Input;
+class MapShape;
+class PhysicsIntegrator;
+class PointerState;
+class ScreenInfo;
+struct TextSettings;
+
 class World {
  public:
   explicit World(Platform& platform);
@@ -32,6 +40,18 @@ class World {
   double time() const { return timers_.now(); }
   const SceneObjectPtr& root() const { return root_; }
   WorldHooks& hooks() { return hooks_; }
+
+  // The engine services of the world. The main camera and the map stand under the root from
+  // the start.
+  ScreenInfo& screen() { return *screen_; }
+  const ScreenInfo& screen() const { return *screen_; }
+  const std::shared_ptr<SceneCamera>& mainCamera() const { return mainCamera_; }
+  const std::shared_ptr<MapShape>& map() const { return map_; }
+  PointerState& pointer() { return *pointer_; }
+  Input& input() { return *input_; }
+  TextSettings& text() { return *text_; }
+  const TextSettings& text() const { return *text_; }
+  PhysicsIntegrator& physics() { return *physics_; }
 
   // Loads a module once: constructs T(world, args...) on first use, gives the same instance
   // afterwards. Each module type names itself with `static constexpr std::string_view kName`.
@@ -52,8 +72,13 @@ class World {
   std::size_t addPoller(std::function<void()> poll);
   void removePoller(std::size_t id);
 
-  // One frame: timers, deliveries, Tick, the tick hook, then every scene object's tick.
+  // One frame: timers, deliveries, Tick, the tick hook, the physics step, every scene
+  // object's tick, then the cameras' modes place the cameras.
   void step(double dt);
+
+  // Runs a call of the platform into the app (a hook, a callback); an exception escaping it
+  // is printed on the console as "❌ <error>".
+  void runGuarded(const std::function<void()>& fn);
 
  private:
   struct Module {
@@ -61,6 +86,7 @@ class World {
     std::shared_ptr<void> instance;
   };
   void tickObjects(double dt);
+  void placeCameras();
   void report(const std::optional<std::string>& error);
 
   Platform& platform_;
@@ -68,12 +94,20 @@ class World {
   Timers timers_;
   SceneObjectPtr root_;
   WorldHooks hooks_;
+  std::unique_ptr<ScreenInfo> screen_;
+  std::unique_ptr<TextSettings> text_;
+  std::unique_ptr<PhysicsIntegrator> physics_;
+  std::unique_ptr<PointerState> pointer_;
+  std::unique_ptr<Input> input_;
+  std::shared_ptr<SceneCamera> mainCamera_;
+  std::shared_ptr<MapShape> map_;
   EventSink* sink_ = nullptr;
   std::unordered_map<std::type_index, std::size_t> moduleIndex_;
   std::vector<Module> modules_;  // load order; destroyed in reverse
   std::vector<std::type_index> loading_;
   std::vector<std::pair<std::size_t, std::function<void()>>> pollers_;
   std::size_t nextPollerId_ = 1;
+  std::size_t sensitivityObserver_ = 0;  // announces SensitivityUpdated
 };
 
 template <class T, class... A>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scene_camera.hpp"
+#include "platform/camera.hpp"
 #include "tests/support/world_fixture.hpp"
 
 namespace oblar {
@@ -27,8 +27,8 @@ struct SfxTest : ::testing::Test {
 };
 
 TEST_F(SfxTest, LoadingPutsTheListenerOnTheMainCamera) {
-  EXPECT_EQ(soundListener(fx.world)->parent(), mainCamera(fx.world));
-  EXPECT_EQ(mainCamera(fx.world)->parent(), fx.world.root());
+  EXPECT_EQ(soundListener(fx.world)->parent(), fx.world.mainCamera());
+  EXPECT_EQ(fx.world.mainCamera()->parent(), fx.world.root());
 }
 
 TEST(SfxLoad, ListenerWithAParentStaysWhereItIs) {

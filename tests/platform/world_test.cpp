@@ -77,6 +77,7 @@ TEST(WorldTest, ObjectTicksWalkASnapshot) {
   testing::WorldFixture f;
   std::vector<std::string> ticks;
   auto a = SceneObject::create("a"), b = SceneObject::create("b"), c = SceneObject::create("c");
+  const auto before = f.world.root()->childCount();
   a->addChild(c);
   f.world.root()->addChild(a);
   f.world.root()->addChild(b);
@@ -90,7 +91,7 @@ TEST(WorldTest, ObjectTicksWalkASnapshot) {
   f.world.step(0.016);
   EXPECT_EQ(ticks, std::vector<std::string>{"a"});
   EXPECT_EQ(f.lines(), std::vector<std::string>{"❌ c failed"});
-  EXPECT_EQ(f.world.root()->childCount(), 2u);
+  EXPECT_EQ(f.world.root()->childCount(), before + 2);  // a and new
 }
 
 TEST(TimersTest, DueOrderCancelAndRepeat) {

@@ -1,0 +1,30 @@
+// JSON text <-> the dynamic Value: lists become JSON arrays, maps objects.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/value.hpp"
+
+namespace oblar {
+
+struct JsonDecoded {
+  Value value;
+  // Why the text is not JSON; absent when it decoded.
+  std::optional<std::string> error;
+};
+
+class JsonCodec {
+ public:
+  // Deeper nesting than this is refused when decoding, so server data cannot exhaust the stack.
+  static constexpr int kMaxDepth = 256;
+
+  // Numbers, texts, booleans, lists and maps; every other kind and non-finite numbers become
+  // null. Whole numbers are written without a fraction. Never throws.
+  static std::string encode(const Value& value);
+  // JSON null reads as nil, so a map field holding null is absent. Never throws.
+  static JsonDecoded decode(std::string_view text);
+};
+
+}  // namespace oblar

@@ -1,0 +1,191 @@
+#include "platform/ray.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace oblar {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+double get(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// The face a line enters through when it crosses into a cell along `axis` moving `positive`.
+BlockFace entryFace(int axis, bool positive) {
+  static constexpr BlockFace lowFaces[] = {BlockFace::Left, BlockFace::Bottom, BlockFace::Back};
+  static constexpr BlockFace highFaces[] = {BlockFace::Right, BlockFace::Top, BlockFace::Front};
+  return positive ? lowFaces[axis] : highFaces[axis];
+}
+
+// The face turned towards a line that starts inside: across its strongest direction.
+BlockFace insideFace(const Vec3& d) {
+  int axis = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (std::fabs(get(d, a)) > std::fabs(get(d, axis))) axis = a;
+  }
+  return entryFace(axis, get(d, axis) > 0);
+}
+
+struct Clip {
+  double enter = -kInf;
+  double exit = kInf;
+  int axis = -1;  // the axis of `enter`
+};
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::optional<Clip> clip(const Vec3& o, const Vec3& d, const AxisBox& box) {
+  if (!finite(o) || !finite(d)) return std::nullopt;
+  Clip c;
+  for (int a = 0; a < 3; ++a) {
+    const double oa = get(o, a), da = get(d, a), lo = get(box.min, a), hi = get(box.max, a);
+    if (da == 0) {
+      if (oa < lo || oa > hi) return std::nullopt;
+      continue;
+    }
+    double t1 = (lo - oa) / da, t2 = (hi - oa) / da;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > c.enter) {
+      c.enter = t1;
+      c.axis = a;
+    }
+    c.exit = std::min(c.exit, t2);
+  }
+  if (c.exit < c.enter || c.exit < 0) return std::nullopt;
+  return c;
+}
+
+struct Walk {
+  int cell[3];
+  int step[3];
+  double tMax[3];
+  double tDelta[3];
+  int lo[3];
+  int hi[3];  // exclusive
+};
+
+Walk startWalk(const Vec3& o, const Vec3& d, const AxisBox& box, double t) {
+  Walk w{};
+  const Vec3 p = o + d * t;
+  for (int a = 0; a < 3; ++a) {
+    w.lo[a] = int(std::lround(get(box.min, a)));
+    w.hi[a] = int(std::lround(get(box.max, a)));
+    const int c = int(std::floor(get(p, a)));
+    w.cell[a] = std::clamp(c, w.lo[a], w.hi[a] - 1);
+    const double da = get(d, a);
+    w.step[a] = da > 0 ? 1 : da < 0 ? -1 : 0;
+    w.tDelta[a] = da == 0 ? kInf : std::fabs(1 / da);
+    if (da == 0) {
+      w.tMax[a] = kInf;
+    } else {
+      const double boundary = da > 0 ? w.cell[a] + 1 : w.cell[a];
+      w.tMax[a] = (boundary - get(o, a)) / da;
+    }
+  }
+  return w;
+}
+
+bool occupied(const VoxelShape& s, const Walk& w) {
+  return s.paletteIndexAt({w.cell[0], w.cell[1], w.cell[2]}) != 0;
+}
+
+bool objectHidden(const SceneObject& o) { return o.isHidden() || o.isHiddenSelf(); }
+
+// The hit of one object, in world distance along the normalised direction.
+std::optional<RayImpact> hitObject(const SceneObject& object, const Affine& world, const Vec3& o, const Vec3& d,
+                                   bool perBlock) {
+  auto inverse = world.inverse();
+  if (!inverse) return std::nullopt;
+  Vec3 lo = inverse->point(o), ld = inverse->linear(d);
+  auto* shape = dynamic_cast<const VoxelShape*>(&object);
+  RayImpact impact;
+  impact.object = std::const_pointer_cast<SceneObject>(object.shared_from_this());
+  if (shape) impact.shape = std::static_pointer_cast<VoxelShape>(impact.object);
+  if (perBlock && shape) {
+    auto hit = traverseBlocks(*shape, shape->localToBlock(lo), ld);
+    if (!hit) return std::nullopt;
+    impact.distance = hit->t;
+    impact.block = shape->block(hit->coords);
+    impact.face = hit->face;
+    return impact;
+  }
+  auto box = object.collisionBox();
+  if (!box) return std::nullopt;
+  auto hit = intersectBox(lo, ld, *box);
+  if (!hit) return std::nullopt;
+  impact.distance = hit->t;
+  impact.face = hit->face;
+  return impact;
+}
+
+struct GroupCast {
+  Vec3 o, d;
+  CollisionGroups groups;
+  const SceneObject* ignore;
+  std::optional<RayImpact> best;
+
+  void visit(const SceneObject& object, const Affine& parentWorld) {
+    if (&object == ignore || object.isHidden()) return;
+    const Affine world = parentWorld * object.localTransform();
+    if (!object.isHiddenSelf() && object.physicsKind() != PhysicsKind::Disabled &&
+        object.collisionGroups().intersects(groups)) {
+      auto hit = hitObject(object, world, o, d, isPerBlock(object.physicsKind()));
+      if (hit && (!best || hit->distance < best->distance)) best = std::move(hit);
+    }
+    for (const auto& c : object.children()) visit(*c, world);
+  }
+};
+
+}  // namespace
+
+std::optional<BoxEntry> intersectBox(const Vec3& o, const Vec3& d, const AxisBox& box) {
+  auto c = clip(o, d, box);
+  if (!c) return std::nullopt;
+  if (c->enter <= 0 || c->axis < 0) return BoxEntry{0, insideFace(d)};
+  return BoxEntry{c->enter, entryFace(c->axis, get(d, c->axis) > 0)};
+}
+
+std::optional<BlockEntry> traverseBlocks(const VoxelShape& shape, const Vec3& o, const Vec3& d) {
+  if (shape.blockCount() == 0 || d == Vec3::zero()) return std::nullopt;
+  const AxisBox box = shape.blockBox();
+  auto c = clip(o, d, box);
+  if (!c) return std::nullopt;
+  const bool inside = c->enter <= 0 || c->axis < 0;
+  double t = inside ? 0 : c->enter;
+  BlockFace face = inside ? insideFace(d) : entryFace(c->axis, get(d, c->axis) > 0);
+  Walk w = startWalk(o, d, box, t);
+  for (;;) {
+    if (occupied(shape, w)) return BlockEntry{t, {w.cell[0], w.cell[1], w.cell[2]}, face};
+    int a = 0;
+    if (w.tMax[1] < w.tMax[a]) a = 1;
+    if (w.tMax[2] < w.tMax[a]) a = 2;
+    if (w.tMax[a] > c->exit) return std::nullopt;
+    t = w.tMax[a];
+    w.cell[a] += w.step[a];
+    w.tMax[a] += w.tDelta[a];
+    face = entryFace(a, w.step[a] > 0);
+    if (w.cell[a] < w.lo[a] || w.cell[a] >= w.hi[a]) return std::nullopt;
+  }
+}
+
+std::optional<RayImpact> SceneRay::cast(const SceneObject& root, const CollisionGroups& groups,
+                                        const SceneObject* ignore) const {
+  const Vec3 d = direction.normalized();
+  if (d == Vec3::zero() || !root.isInScene() || !root.isVisibleInTree()) return std::nullopt;
+  GroupCast walk{origin, d, groups, ignore, std::nullopt};
+  auto parent = root.parent();
+  walk.visit(root, parent ? parent->worldTransform() : Affine::identity());
+  return walk.best;
+}
+
+std::optional<RayImpact> SceneRay::castAgainst(const SceneObject& object) const {
+  const Vec3 d = direction.normalized();
+  if (d == Vec3::zero() || !object.isInScene() || !object.isVisibleInTree() || objectHidden(object)) {
+    return std::nullopt;
+  }
+  return hitObject(object, object.worldTransform(), origin, d, true);
+}
+
+}  // namespace oblar

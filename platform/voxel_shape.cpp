@@ -1,0 +1,201 @@
+#include "platform/voxel_shape.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oblar {
+
+namespace {
+
+constexpr int kBits = 21;
+constexpr std::uint64_t kMask = (std::uint64_t(1) << kBits) - 1;
+
+}  // namespace
+
+BlockCoords BlockCoords::containing(const Vec3& p) {
+  return {int(std::floor(p.x)), int(std::floor(p.y)), int(std::floor(p.z))};
+}
+
+VoxelShape::VoxelShape(std::string name) : SceneObject(std::move(name)) { attachPalette(); }
+
+VoxelShape::VoxelShape(const VoxelShape& o)
+    : SceneObject(o), palette_(o.palette_), blocks_(o.blocks_), pivot_(o.pivot_), points_(o.points_), box_(o.box_) {
+  attachPalette();
+}
+
+void VoxelShape::attachPalette() {
+  palette_.onRemove_ = [this](int removed) { renumberAfterRemoval(removed); };
+}
+
+void VoxelShape::renumberAfterRemoval(int removed) {
+  for (auto& [key, index] : blocks_) {
+    if (index > removed) --index;
+  }
+}
+
+std::optional<std::uint64_t> VoxelShape::keyOf(const BlockCoords& c) {
+  auto inRange = [](int v) { return v >= -kCoordLimit && v < kCoordLimit; };
+  if (!inRange(c.x) || !inRange(c.y) || !inRange(c.z)) return std::nullopt;
+  auto part = [](int v) { return std::uint64_t(v + kCoordLimit) & kMask; };
+  return part(c.x) << (2 * kBits) | part(c.y) << kBits | part(c.z);
+}
+
+BlockCoords VoxelShape::coordsOf(std::uint64_t key) {
+  auto part = [](std::uint64_t v) { return int(v & kMask) - kCoordLimit; };
+  return {part(key >> (2 * kBits)), part(key >> kBits), part(key)};
+}
+
+int VoxelShape::paletteIndexAt(const BlockCoords& c) const {
+  auto key = keyOf(c);
+  if (!key) return 0;
+  auto it = blocks_.find(*key);
+  return it == blocks_.end() ? 0 : it->second;
+}
+
+std::optional<VoxelBlock> VoxelShape::block(const BlockCoords& c) const {
+  int index = paletteIndexAt(c);
+  if (index == 0) return std::nullopt;
+  return VoxelBlock{c, index, palette_.color(index).value_or(RgbaColor{})};
+}
+
+std::vector<VoxelBlock> VoxelShape::blocks() const {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(blocks_.size());
+  for (const auto& [key, index] : blocks_) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  std::vector<VoxelBlock> out;
+  out.reserve(keys.size());
+  for (auto key : keys) {
+    int index = blocks_.at(key);
+    out.push_back({coordsOf(key), index, palette_.color(index).value_or(RgbaColor{})});
+  }
+  return out;
+}
+
+AxisBox VoxelShape::blockBox() const {
+  if (blocks_.empty()) return {};
+  if (box_) return *box_;
+  BlockCoords lo = coordsOf(blocks_.begin()->first), hi = lo;
+  for (const auto& [key, index] : blocks_) {
+    BlockCoords c = coordsOf(key);
+    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+  }
+  box_ = AxisBox(lo.toVec3(), (hi + BlockCoords{1, 1, 1}).toVec3());
+  return *box_;
+}
+
+std::optional<AxisBox> VoxelShape::localBoundingBox() const {
+  if (blocks_.empty()) return std::nullopt;
+  AxisBox b = blockBox();
+  return AxisBox(blockToLocal(b.min), blockToLocal(b.max));
+}
+
+void VoxelShape::addPoint(std::string name, const Vec3& coordinates, const EulerRotation& rotation) {
+  for (auto& p : points_) {
+    if (p.name == name) {
+      p.coordinates = coordinates;
+      p.rotation = rotation;
+      return;
+    }
+  }
+  points_.push_back({std::move(name), coordinates, rotation});
+}
+
+std::optional<ShapePoint> VoxelShape::point(std::string_view name) const {
+  for (const auto& p : points_) {
+    if (p.name == name) return p;
+  }
+  return std::nullopt;
+}
+
+// Edits.
+
+bool VoxelShape::putBlock(const BlockCoords& c, int paletteIndex) {
+  auto key = keyOf(c);
+  if (!key || !palette_.contains(paletteIndex) || blocks_.contains(*key)) return false;
+  blocks_.emplace(*key, std::uint16_t(paletteIndex));
+  palette_.adjustCount(paletteIndex, 1);
+  if (box_) {
+    box_->min = {std::min(box_->min.x, double(c.x)), std::min(box_->min.y, double(c.y)), std::min(box_->min.z, double(c.z))};
+    box_->max = {std::max(box_->max.x, c.x + 1.0), std::max(box_->max.y, c.y + 1.0), std::max(box_->max.z, c.z + 1.0)};
+  }
+  return true;
+}
+
+bool VoxelShape::eraseBlock(const BlockCoords& c) {
+  auto key = keyOf(c);
+  if (!key) return false;
+  auto it = blocks_.find(*key);
+  if (it == blocks_.end()) return false;
+  palette_.adjustCount(it->second, -1);
+  blocks_.erase(it);
+  box_.reset();
+  return true;
+}
+
+bool VoxelShape::recolourBlock(const BlockCoords& c, int paletteIndex) {
+  auto key = keyOf(c);
+  if (!key || !palette_.contains(paletteIndex)) return false;
+  auto it = blocks_.find(*key);
+  if (it == blocks_.end()) return false;
+  palette_.adjustCount(it->second, -1);
+  it->second = std::uint16_t(paletteIndex);
+  palette_.adjustCount(paletteIndex, 1);
+  return true;
+}
+
+int VoxelShape::entryFor(const RgbaColor& color) {
+  if (auto found = palette_.find(color)) return *found;
+  return palette_.add(color);
+}
+
+// Copies.
+
+std::shared_ptr<SceneObject> VoxelShape::cloneSelf() const { return std::shared_ptr<VoxelShape>(new VoxelShape(*this)); }
+
+std::shared_ptr<VoxelShape> VoxelShape::readOnlyCopy(bool withChildren) const {
+  auto out = std::shared_ptr<VoxelShape>(new VoxelShape(*this));
+  if (withChildren) copyChildrenTo(*out);
+  return out;
+}
+
+std::shared_ptr<EditableVoxelShape> VoxelShape::editableCopy(bool withChildren) const {
+  auto out = std::shared_ptr<EditableVoxelShape>(new EditableVoxelShape(*this));
+  if (withChildren) copyChildrenTo(*out);
+  return out;
+}
+
+// Editable shapes.
+
+std::shared_ptr<EditableVoxelShape> EditableVoxelShape::create(std::string name) {
+  return std::shared_ptr<EditableVoxelShape>(new EditableVoxelShape(std::move(name)));
+}
+
+std::shared_ptr<EditableVoxelShape> EditableVoxelShape::create(const ShapePalette& palette, std::string name) {
+  auto shape = create(std::move(name));
+  for (const auto& e : palette.entries()) shape->palette().add(e.color);
+  return shape;
+}
+
+std::shared_ptr<SceneObject> EditableVoxelShape::cloneSelf() const {
+  return std::shared_ptr<EditableVoxelShape>(new EditableVoxelShape(*this));
+}
+
+bool EditableVoxelShape::addBlock(const RgbaColor& color, const BlockCoords& c) {
+  if (!keyOf(c) || paletteIndexAt(c) != 0) return false;
+  int index = entryFor(color);
+  return index != 0 && putBlock(c, index);
+}
+
+bool EditableVoxelShape::addBlockWithPaletteIndex(int paletteIndex, const BlockCoords& c) {
+  return putBlock(c, paletteIndex);
+}
+
+bool EditableVoxelShape::replaceBlock(const BlockCoords& c, const RgbaColor& color) {
+  if (paletteIndexAt(c) == 0) return false;
+  int index = entryFor(color);
+  return index != 0 && recolourBlock(c, index);
+}
+
+}  // namespace oblar

@@ -1,0 +1,140 @@
+// Voxel shapes: coloured blocks at whole-number block coordinates, with a palette, a pivot and
+// named model points.
+//
+// Block (x, y, z) fills the cube from (x, y, z) to (x + 1, y + 1, z + 1) in block coordinates.
+// The shape's own (local) space is block coordinates minus the pivot; the object's transform
+// takes it on to its parent and the world. Coordinates range over [-2^20, 2^20).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/palette.hpp"
+#include "platform/scene_object.hpp"
+
+namespace oblar {
+
+struct BlockCoords {
+  int x = 0;
+  int y = 0;
+  int z = 0;
+
+  BlockCoords operator+(const BlockCoords& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  bool operator==(const BlockCoords&) const = default;
+  Vec3 toVec3() const { return {double(x), double(y), double(z)}; }
+  // The block whose cube holds the point.
+  static BlockCoords containing(const Vec3& p);
+};
+
+// A block as read at one moment: its coordinates, palette index and that entry's colour.
+struct VoxelBlock {
+  BlockCoords coords;
+  int paletteIndex = 0;
+  RgbaColor color;
+};
+
+// A named point of a shape, at block coordinates (fractions allowed), with a rotation.
+struct ShapePoint {
+  std::string name;
+  Vec3 coordinates;
+  EulerRotation rotation;
+};
+
+class EditableVoxelShape;
+
+// A read-only shape: its blocks are fixed; palette colours, pivot and points can change.
+class VoxelShape : public SceneObject {
+ public:
+  static constexpr int kCoordLimit = 1 << 20;
+
+  std::string_view typeName() const override { return "VoxelShape"; }
+
+  ShapePalette& palette() { return palette_; }
+  const ShapePalette& palette() const { return palette_; }
+
+  std::size_t blockCount() const { return blocks_.size(); }
+  std::optional<VoxelBlock> block(const BlockCoords& c) const;
+  // The palette index at c, 0 when the cell is empty.
+  int paletteIndexAt(const BlockCoords& c) const;
+  // Every block, ordered by x, then y, then z.
+  std::vector<VoxelBlock> blocks() const;
+
+  // Width, height and depth in blocks; 0 for an empty shape.
+  Vec3 size() const { return blockBox().size(); }
+  // The box of the blocks in block coordinates; (0, 0, 0)-(0, 0, 0) for an empty shape.
+  AxisBox blockBox() const;
+  // In block coordinates; (0, 0, 0) by default.
+  const Vec3& pivot() const { return pivot_; }
+  void setPivot(const Vec3& p) { pivot_ = p; }
+
+  Vec3 blockToLocal(const Vec3& b) const { return b - pivot_; }
+  Vec3 localToBlock(const Vec3& l) const { return l + pivot_; }
+  Vec3 blockToWorld(const Vec3& b) const { return localToWorld(blockToLocal(b)); }
+  Vec3 worldToBlock(const Vec3& w) const { return localToBlock(worldToLocal(w)); }
+  // The block box in the shape's own space; absent for an empty shape.
+  std::optional<AxisBox> localBoundingBox() const override;
+
+  // Adds or replaces the point of that name.
+  void addPoint(std::string name, const Vec3& coordinates = {}, const EulerRotation& rotation = {});
+  std::optional<ShapePoint> point(std::string_view name) const;
+  const std::vector<ShapePoint>& points() const { return points_; }
+
+  // Copies, unattached; children are copied as what they are.
+  std::shared_ptr<VoxelShape> readOnlyCopy(bool withChildren = true) const;
+  std::shared_ptr<EditableVoxelShape> editableCopy(bool withChildren = true) const;
+
+ protected:
+  explicit VoxelShape(std::string name);
+  VoxelShape(const VoxelShape& o);
+  std::shared_ptr<SceneObject> cloneSelf() const override;
+
+  // Block edits for the editable kind. Each gives false when refused.
+  bool putBlock(const BlockCoords& c, int paletteIndex);
+  bool eraseBlock(const BlockCoords& c);
+  bool recolourBlock(const BlockCoords& c, int paletteIndex);
+  // The first entry of the colour, added when missing; 0 when the palette is full.
+  int entryFor(const RgbaColor& color);
+  // The storage key of c; absent out of range.
+  static std::optional<std::uint64_t> keyOf(const BlockCoords& c);
+
+ private:
+  static BlockCoords coordsOf(std::uint64_t key);
+  void attachPalette();
+  void renumberAfterRemoval(int removed);
+
+  ShapePalette palette_;
+  std::unordered_map<std::uint64_t, std::uint16_t> blocks_;
+  Vec3 pivot_;
+  std::vector<ShapePoint> points_;
+  mutable std::optional<AxisBox> box_;  // cached; reset by edits
+};
+
+class EditableVoxelShape : public VoxelShape {
+ public:
+  static std::shared_ptr<EditableVoxelShape> create(std::string name = {});
+  // A shape without blocks whose palette starts as a copy of `palette`.
+  static std::shared_ptr<EditableVoxelShape> create(const ShapePalette& palette, std::string name = {});
+  std::string_view typeName() const override { return "EditableVoxelShape"; }
+
+  // A block of the colour (its first palette entry, added when missing). False when the cell
+  // is taken or out of range.
+  bool addBlock(const RgbaColor& color, const BlockCoords& c);
+  // False also for an index without entry.
+  bool addBlockWithPaletteIndex(int paletteIndex, const BlockCoords& c);
+  bool removeBlock(const BlockCoords& c) { return eraseBlock(c); }
+  // Gives the block the colour's entry; false when there is no block.
+  bool replaceBlock(const BlockCoords& c, const RgbaColor& color);
+  bool setBlockPaletteIndex(const BlockCoords& c, int paletteIndex) { return recolourBlock(c, paletteIndex); }
+
+ protected:
+  explicit EditableVoxelShape(std::string name) : VoxelShape(std::move(name)) {}
+  EditableVoxelShape(const VoxelShape& o) : VoxelShape(o) {}
+  std::shared_ptr<SceneObject> cloneSelf() const override;
+  friend class VoxelShape;
+};
+
+}  // namespace oblar

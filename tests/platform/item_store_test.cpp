@@ -1,0 +1,190 @@
+#include "platform/item_store.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/device_bridge.hpp"
+#include "platform/files.hpp"
+#include "tests/support/fake_device_host.hpp"
+#include "tests/support/fake_item_source.hpp"
+#include "tests/support/world_fixture.hpp"
+
+namespace oblar {
+namespace {
+
+VoxelItemData item(std::string name, std::uint8_t blocks = 1) {
+  VoxelItemData it;
+  VoxelShapeData s;
+  s.name = std::move(name);
+  s.palette = {RgbaColor(200, 10, 10)};
+  s.resize({0, 0, 0}, {blocks, 1, 1});
+  for (int x = 0; x < blocks; ++x) s.setBlock(x, 0, 0, 1);
+  it.shapes = {s};
+  return it;
+}
+
+struct ItemStoreTest : ::testing::Test {
+  testing::WorldFixture f;
+  testing::FakeItemSource& source = testing::installFakeItemSource(f.platform);
+  ItemStore& store = f.world.require<ItemStore>();
+
+  void put(const std::string& ref, const VoxelItemData& data) {
+    source.stored.store(ItemReference::require(ref), writeVoxelFile(data));
+  }
+};
+
+TEST_F(ItemStoreTest, LoadsAnsweredOutOfOrderArriveInAnswerOrderFromTheFrame) {
+  put("maker.sword", item("sword", 3));
+  put("maker.shield", item("shield", 2));
+  std::vector<std::string> got;
+  auto record = [&](const char* tag) {
+    return [&got, tag](std::optional<VoxelItemData> it) {
+      got.push_back(std::string(tag) + ":" + (it ? it->shapes[0].name : "none"));
+    };
+  };
+  store.load("maker.sword", record("1"));
+  store.load("maker.shield", record("2"));
+  store.load("maker.missing", record("3"));
+  ASSERT_EQ(source.pending.size(), 3u);
+
+  source.release("maker.missing");
+  source.release("maker.shield");
+  EXPECT_TRUE(got.empty());  // answers wait for the frame
+  f.world.step(0.016);
+  EXPECT_EQ(got, (std::vector<std::string>{"3:none", "2:shield"}));
+  source.release("maker.sword");
+  f.world.step(0.016);
+  EXPECT_EQ(got.back(), "1:sword");
+  EXPECT_TRUE(f.lines().empty());  // a missing item is no error
+}
+
+TEST_F(ItemStoreTest, InvalidReferencesAndDamagedFilesGiveNothing) {
+  std::vector<bool> got;
+  auto record = [&](std::optional<VoxelItemData> it) { got.push_back(it.has_value()); };
+  for (const char* bad : {"../x", "/etc/passwd", "official.", ""}) store.load(bad, record);
+  EXPECT_TRUE(source.pending.empty());  // never looked up
+  store.load("maker.bad", record);
+  source.releaseWith("maker.bad", ByteData{'O', 'B', 'V', 'X', 1});
+  f.world.step(0.016);
+  EXPECT_EQ(got, std::vector<bool>(5, false));
+  ASSERT_EQ(f.lines().size(), 5u);
+  EXPECT_EQ(f.lines()[0], "❌ item store: invalid item reference: ../x");
+  EXPECT_EQ(f.lines()[4], "❌ item store: maker.bad: voxel file: truncated at byte 5");
+}
+
+TEST(ItemStoreLifetimeTest, AnswersAfterTheWorldEndedAreDropped) {
+  Platform platform;
+  auto& source = testing::installFakeItemSource(platform);
+  bool called = false;
+  {
+    World world(platform);
+    world.require<ItemStore>().load("maker.sword", [&](auto) { called = true; });
+  }
+  source.release("maker.sword");
+  EXPECT_FALSE(called);
+}
+
+TEST_F(ItemStoreTest, SavesTheItemAndItsThumbnail) {
+  EXPECT_EQ(store.save("maker.sword", item("sword", 2)), "");
+  auto saved = source.stored.files().at("maker.sword");
+  EXPECT_EQ(readVoxelFile(saved).item, item("sword", 2));
+  EXPECT_EQ(store.save("../sword", item("sword")), "invalid item reference: ../sword");
+  auto broken = item("sword");
+  broken.shapes[0].blocks[0] = 7;
+  EXPECT_EQ(store.save("maker.sword", broken), "voxel file: shape 0: block (0, 0, 0) uses palette entry 7 of 1");
+  source.storeError = "disk full";
+  EXPECT_EQ(store.save("maker.sword", item("sword")), "disk full");
+  EXPECT_EQ(source.stores, 2);
+
+  EXPECT_EQ(store.saveThumbnail("maker.sword"), "no screen capture");
+  testing::FakeCapture capture;
+  f.platform.deviceBridge().setCaptureFunction(capture.function());
+  EXPECT_EQ(store.saveThumbnail("maker.sword"), "");
+  EXPECT_EQ(source.stored.thumbnails().at("maker.sword"), *capture.answer);
+}
+
+TEST(DirectoryItemSourceTest, KeepsItemsUnderTheirReference) {
+  namespace fs = std::filesystem;
+  auto root = fs::temp_directory_path() / ("oblar-items-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  DirectoryItemSource source(root);
+  auto ref = ItemReference::require("maker.sword");
+  auto bytes = writeVoxelFile(item("sword"));
+  EXPECT_EQ(source.store(ref, bytes), "");
+  EXPECT_EQ(source.pathOf(ref, ".obvx"), root / "maker" / "sword.obvx");
+  EXPECT_TRUE(fs::exists(root / "maker" / "sword.obvx"));
+  EXPECT_FALSE(fs::exists(root / "maker" / "sword.obvx.tmp"));
+
+  std::optional<ByteData> got;
+  source.fetch(ref, [&](std::optional<ByteData> b) { got = std::move(b); });
+  EXPECT_EQ(got, bytes);
+  source.fetch(ItemReference::require("maker.none"), [&](std::optional<ByteData> b) { got = std::move(b); });
+  EXPECT_FALSE(got);
+  EXPECT_EQ(source.storeThumbnail(ref, {1, 2}), "");
+  EXPECT_EQ(readWholeFile(root / "maker" / "sword.png", 10), (ByteData{1, 2}));
+  EXPECT_FALSE(readWholeFile(root / "maker" / "sword.png", 1));  // larger than allowed
+  fs::remove_all(root);
+}
+
+TEST(AppBundleTest, LoadsCopiesByReference) {
+  AppBundle bundle;
+  bundle.add(ItemReference::require("official.world_icon"), item("icon"));
+  auto a = bundle.load("official.world_icon");
+  ASSERT_TRUE(a);
+  a->shapes[0].name = "changed";
+  EXPECT_EQ(bundle.load("official.world_icon")->shapes[0].name, "icon");
+  EXPECT_FALSE(bundle.load("official.coin"));
+  EXPECT_FALSE(bundle.load("../official.world_icon"));
+}
+
+struct FileAccessTest : ItemStoreTest {
+  testing::FakeDeviceHost& host = testing::installFakeDeviceHost(f.platform);
+  FileAccess& files = f.world.require<FileAccess>();
+};
+
+TEST_F(FileAccessTest, PickedFilesArriveFromTheFrame) {
+  std::vector<std::optional<ByteData>> got;
+  for (int i = 0; i < 3; ++i) files.pickAndRead([&](std::optional<ByteData> b) { got.push_back(std::move(b)); });
+  host.answerPick(ByteData{1, 2, 3});
+  host.answerPick(std::nullopt);  // cancelled
+  host.answerPick(ByteData(FileAccess::kMaxReadSize + 1));
+  EXPECT_TRUE(got.empty());
+  f.world.step(0.016);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], (ByteData{1, 2, 3}));
+  EXPECT_FALSE(got[1]);
+  EXPECT_FALSE(got[2]);
+}
+
+TEST_F(FileAccessTest, ExportsTheStoredVoxelFile) {
+  put("maker.sword", item("sword"));
+  source.stored.store(ItemReference::require("maker.broken"), {1, 2, 3});
+  std::vector<std::string> results;
+  auto record = [&](std::optional<std::string> e) { results.push_back(e.value_or("ok")); };
+  files.exportItem("maker", "sword", "vox", record);
+  files.exportItem("maker", "none", "vox", record);
+  files.exportItem("maker", "broken", "vox", record);
+  files.exportItem("..", "sword", "vox", record);
+  files.exportItem("maker", "sword", "png", record);
+  for (const char* ref : {"maker.sword", "maker.none", "maker.broken"}) source.release(ref);
+  f.world.step(0.016);
+  f.world.step(0.016);
+  EXPECT_EQ(results, (std::vector<std::string>{"invalid item reference: ...sword", "unsupported export format: png",
+                                               "ok", "can't find item maker.none", "voxel file: not a voxel file"}));
+  ASSERT_EQ(host.saves.size(), 1u);
+  EXPECT_EQ(host.saves[0].name, "sword.obvx");
+  EXPECT_EQ(host.saves[0].bytes, source.stored.files().at("maker.sword"));
+
+  host.saveError = "cancelled";
+  files.exportItem("maker", "sword", "vox", record);
+  source.release("maker.sword");
+  f.world.step(0.016);
+  f.world.step(0.016);
+  EXPECT_EQ(results.back(), "cancelled");
+}
+
+}  // namespace
+}  // namespace oblar
