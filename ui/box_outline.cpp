@@ -1,6 +1,8 @@
 #include "ui/box_outline.hpp"
 
-namespace oblar::box_outline {
+namespace oblar {
+
+namespace box_outline {
 
 namespace {
 
@@ -28,4 +30,39 @@ std::array<EdgePlacement, 12> placeEdges(const Vec3& size, double t) {
   return edges;
 }
 
-}  // namespace oblar::box_outline
+}  // namespace box_outline
+
+std::shared_ptr<BoxOutlineObject> BoxOutlineObject::create(const Vec3& size, double thickness,
+                                                           std::optional<RgbaColor> color) {
+  std::shared_ptr<BoxOutlineObject> box(new BoxOutlineObject());
+  auto block = EditableVoxelShape::create();
+  block->addBlock(color.value_or(RgbaColor(255, 255, 255, 255)), {0, 0, 0});
+  for (int k = 0; k < kEdges; ++k) box->addChild(block->readOnlyCopy());
+  box->resize(size, thickness, color);
+  return box;
+}
+
+std::shared_ptr<VoxelShape> BoxOutlineObject::edge(int k) const {
+  if (k < 1 || k > kEdges || static_cast<std::size_t>(k) > childCount()) return nullptr;
+  return std::dynamic_pointer_cast<VoxelShape>(child(static_cast<std::size_t>(k - 1)));
+}
+
+void BoxOutlineObject::resize(std::optional<Vec3> size, std::optional<double> thickness,
+                              std::optional<RgbaColor> color) {
+  if (size) size_ = *size;
+  if (thickness) thickness_ = *thickness;
+  if (color) color_ = color;
+  const auto placements = box_outline::placeEdges(size_, thickness_);
+  for (int k = 1; k <= kEdges; ++k) {
+    const auto e = edge(k);
+    if (!e) continue;
+    e->setLocalPosition(placements[k - 1].position);
+    e->setLocalScale(placements[k - 1].scale);
+  }
+}
+
+std::shared_ptr<SceneObject> BoxOutlineObject::cloneSelf() const {
+  return std::shared_ptr<SceneObject>(new BoxOutlineObject(*this));
+}
+
+}  // namespace oblar

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,99 +43,145 @@ TEST(CrosshairPattern, OnlyOnesAndTwosMakeBlocks) {
   EXPECT_EQ(crosshair::cellColor(kDark), RgbaColor(0, 0, 0, 102));
 }
 
-AxisBox extentOf(const std::array<box_outline::EdgePlacement, 12>& edges) {
-  AxisBox box{edges[0].position, edges[0].position + edges[0].scale};
-  for (const auto& e : edges) {
-    const Vec3 far = e.position + e.scale;
-    box.min = {std::min(box.min.x, e.position.x), std::min(box.min.y, e.position.y),
-               std::min(box.min.z, e.position.z)};
-    box.max = {std::max(box.max.x, far.x), std::max(box.max.y, far.y), std::max(box.max.z, far.z)};
-  }
-  return box;
-}
+struct BoxOutlineTest : ::testing::Test {
+  testing::WorldFixture fx;
+  BoxOutline& outlines = fx.world.require<BoxOutline>();
+};
 
-TEST(BoxOutlineEdges, TwelveEdgesSpanTheBoxAndOneThickness) {
-  const auto edges = box_outline::placeEdges({4, 2, 3}, 1);
+TEST_F(BoxOutlineTest, TwelveWhiteEdgesSpanTheBoxAndOneThickness) {
+  const auto box = outlines.create({4, 2, 3}, 1);
   const box_outline::EdgePlacement expected[] = {
       {{0, 0, 0}, {4, 1, 1}}, {{0, 0, 3}, {4, 1, 1}}, {{0, 0, 0}, {1, 1, 3}}, {{4, 0, 0}, {1, 1, 3}},
       {{0, 2, 0}, {4, 1, 1}}, {{0, 2, 3}, {4, 1, 1}}, {{0, 2, 0}, {1, 1, 3}}, {{4, 2, 0}, {1, 1, 3}},
       {{0, 0, 0}, {1, 2, 1}}, {{0, 0, 3}, {1, 2, 1}}, {{4, 0, 0}, {1, 2, 1}}, {{4, 0, 3}, {1, 3, 1}},
   };
-  for (std::size_t k = 0; k < 12; ++k) {
-    SCOPED_TRACE(k + 1);
-    EXPECT_EQ(edges[k], expected[k]);
+  ASSERT_EQ(box->childCount(), 12u);
+  for (int k = 1; k <= 12; ++k) {
+    SCOPED_TRACE(k);
+    const auto edge = box->edge(k);
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge, box->child(k - 1));
+    EXPECT_EQ(edge->blockCount(), 1u);
+    EXPECT_EQ(edge->palette().color(1), RgbaColor(255, 255, 255, 255));
+    EXPECT_EQ((box_outline::EdgePlacement{edge->localPosition(), edge->localScale()}), expected[k - 1]);
   }
-  EXPECT_EQ(extentOf(edges), AxisBox({0, 0, 0}, {5, 3, 4}));
-  EXPECT_EQ(extentOf(box_outline::placeEdges({10, 20, 30}, 0.5)), AxisBox({0, 0, 0}, {10.5, 20.5, 30.5}));
+  EXPECT_EQ(box->worldBoundingBox(true), AxisBox({0, 0, 0}, {5, 3, 4}));
+  EXPECT_FALSE(box->color());
 }
 
-TEST(BoxOutlineEdges, EveryCornerIsClosed) {
-  const Vec3 size{4, 2, 3};
-  const auto edges = box_outline::placeEdges(size, 1);
-  auto covered = [&](const Vec3& p) {
-    return std::any_of(edges.begin(), edges.end(), [&](const auto& e) {
-      return AxisBox(e.position, e.position + e.scale).contains(p);
-    });
-  };
-  for (double x : {0.5, 4.5}) {
-    for (double y : {0.5, 2.5}) {
-      for (double z : {0.5, 3.5}) EXPECT_TRUE(covered({x, y, z})) << x << "," << y << "," << z;
-    }
-  }
+TEST_F(BoxOutlineTest, ResizeKeepsWhatIsNotGivenAndNeverRepaints) {
+  const auto box = outlines.create({4, 2, 3}, 1, RgbaColor(10, 20, 30));
+  box->resize(std::nullopt, 0.5);
+  EXPECT_EQ(box->size(), Vec3(4, 2, 3));
+  EXPECT_EQ(box->thickness(), 0.5);
+  EXPECT_EQ(box->worldBoundingBox(true), AxisBox({0, 0, 0}, {4.5, 2.5, 3.5}));
+
+  box->resize(Vec3(1, 1, 1), std::nullopt, RgbaColor(200, 0, 0));
+  EXPECT_EQ(box->color(), RgbaColor(200, 0, 0));
+  EXPECT_EQ(box->edge(1)->palette().color(1), RgbaColor(10, 20, 30));
+  EXPECT_EQ(box->edge(12)->localScale(), Vec3(0.5, 1.5, 0.5));
 }
 
-struct BubbleTimeoutTest : ::testing::Test {
+TEST_F(BoxOutlineTest, ACopyIsAnOutlineWithItsEdges) {
+  const auto box = outlines.create({2, 2, 2}, 1);
+  const auto copy = std::dynamic_pointer_cast<BoxOutlineObject>(box->copy(true));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->size(), Vec3(2, 2, 2));
+  ASSERT_TRUE(copy->edge(12));
+  EXPECT_NE(copy->edge(12), box->edge(12));
+  copy->resize(Vec3(6, 6, 6));
+  EXPECT_EQ(copy->worldBoundingBox(true), AxisBox({0, 0, 0}, {7, 7, 7}));
+  EXPECT_EQ(box->worldBoundingBox(true), AxisBox({0, 0, 0}, {3, 3, 3}));
+}
+
+struct TextBubbleTest : ::testing::Test {
   testing::WorldFixture fx;
-  textbubble::Timeout timeout;
-  int expired = 0;
-  void restart(std::optional<double> duration) {
-    timeout.restart(fx.world.timers(), duration, [this] { ++expired; });
-  }
+  TextBubble& bubbles = fx.world.require<TextBubble>();
+  SceneObjectPtr object = SceneObject::create("npc");
+  std::shared_ptr<TextLabel> bubble() const { return TextBubble::bubbleOf(*object); }
 };
 
-TEST_F(BubbleTimeoutTest, FiresOnceAfterTheDurationAndIsForgotten) {
-  restart(2);
+TEST_F(TextBubbleTest, FirstSetMakesAScreenLabelAndEverySetRestyles) {
+  bubbles.set(object, "hello", std::nullopt, Vec3(0, 10, 0), RgbaColor(1, 2, 3), RgbaColor(4, 5, 6), true);
+  const auto label = bubble();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->parent(), object);
+  EXPECT_EQ(label->kind(), TextKind::Screen);
+  EXPECT_TRUE(label->isUnlit());
+  EXPECT_EQ(label->fontSize(), fx.world.text().fontSizes.normal);
+  EXPECT_EQ(label->maxWidth(), 400);
+  EXPECT_EQ(label->text(), "hello");
+  EXPECT_EQ(label->localPosition(), Vec3(0, 10, 0));
+  EXPECT_EQ(label->color(), RgbaColor(1, 2, 3));
+  EXPECT_EQ(label->backgroundColor(), RgbaColor(4, 5, 6));
+  EXPECT_TRUE(label->hasTail());
+
+  bubbles.set(object);
+  EXPECT_EQ(bubble(), label);
+  EXPECT_EQ(object->childCount(), 1u);
+  EXPECT_EQ(label->text(), "");
+  EXPECT_EQ(label->localPosition(), Vec3::zero());
+  EXPECT_EQ(label->color(), RgbaColor::black());
+  EXPECT_EQ(label->backgroundColor(), RgbaColor::white());
+  EXPECT_FALSE(label->hasTail());
+}
+
+TEST_F(TextBubbleTest, ADurationEmptiesTheTextAndKeepsTheLabel) {
+  bubbles.set(object, "bye", 2);
   fx.world.step(1.9);
-  EXPECT_EQ(expired, 0);
-  EXPECT_TRUE(timeout.pending());
+  EXPECT_EQ(bubble()->text(), "bye");
   fx.world.step(0.2);
-  EXPECT_EQ(expired, 1);
-  EXPECT_FALSE(timeout.pending());
-  fx.world.step(5);
-  EXPECT_EQ(expired, 1);
-}
-
-TEST_F(BubbleTimeoutTest, ANewSetReplacesThePendingTimeout) {
-  restart(2);
-  fx.world.step(1);
-  restart(std::nullopt);
-  fx.world.step(5);
-  EXPECT_EQ(expired, 0);
-
-  restart(2);
-  fx.world.step(1);
-  restart(3);
-  fx.world.step(2.5);
-  EXPECT_EQ(expired, 0);
-  fx.world.step(1);
-  EXPECT_EQ(expired, 1);
-}
-
-TEST_F(BubbleTimeoutTest, NoPositiveDurationStartsNothing) {
-  for (double d : {0.0, -1.0}) restart(d);
-  EXPECT_FALSE(timeout.pending());
+  ASSERT_TRUE(bubble());
+  EXPECT_EQ(bubble()->text(), "");
+  EXPECT_EQ(bubble()->parent(), object);
   EXPECT_EQ(fx.world.timers().pending(), 0u);
 }
 
-TEST_F(BubbleTimeoutTest, CancelAndDestructionStopTheTimer) {
-  restart(1);
-  timeout.cancel();
-  {
-    textbubble::Timeout other;
-    other.restart(fx.world.timers(), 1, [this] { ++expired; });
-  }
+TEST_F(TextBubbleTest, ALaterSetReplacesThePendingTimeout) {
+  bubbles.set(object, "first", 2);
+  fx.world.step(1);
+  bubbles.set(object, "second");
+  fx.world.step(5);
+  EXPECT_EQ(bubble()->text(), "second");
+
+  bubbles.set(object, "third", 2);
+  fx.world.step(1);
+  bubbles.set(object, "fourth", 3);
+  fx.world.step(2.5);
+  EXPECT_EQ(bubble()->text(), "fourth");
+  fx.world.step(1);
+  EXPECT_EQ(bubble()->text(), "");
+
+  for (double d : {0.0, -1.0}) bubbles.set(object, "stays", d);
+  EXPECT_EQ(fx.world.timers().pending(), 0u);
+}
+
+TEST_F(TextBubbleTest, ClearRemovesTheBubbleAndItsTimeout) {
+  bubbles.set(object, "soon gone", 2);
+  const auto label = bubble();
+  bubbles.clear(object);
+  EXPECT_FALSE(bubble());
+  EXPECT_EQ(object->childCount(), 0u);
+  fx.world.step(3);
+  EXPECT_EQ(label->text(), "soon gone");
+
+  bubbles.set(object, "again");
+  ASSERT_TRUE(bubble());
+  EXPECT_NE(bubble(), label);
+}
+
+TEST_F(TextBubbleTest, AbsentObjectsAndObjectsWithoutBubbleAreIgnored) {
+  bubbles.set(nullptr, "nobody");
+  bubbles.clear(nullptr);
+  bubbles.clear(object);
+  EXPECT_EQ(object->childCount(), 0u);
+}
+
+TEST_F(TextBubbleTest, AnObjectThatGoesTakesItsTimeoutAlong) {
+  bubbles.set(object, "short lived", 1);
+  object.reset();
   fx.world.step(2);
-  EXPECT_EQ(expired, 0);
+  EXPECT_EQ(fx.world.timers().pending(), 0u);
 }
 
 }  // namespace
