@@ -5,6 +5,7 @@
 
 #include "ui/colorpicker_code.hpp"
 #include "ui/colorpicker_layout.hpp"
+#include "ui/colorpicker_state.hpp"
 
 namespace oblar {
 namespace {
@@ -208,6 +209,51 @@ TEST(ColorCode, BlendsOverWhiteAndGrey) {
   EXPECT_EQ(colorpicker::blendOver(red, 42, 255), RgbaColor(255, 213, 213));
   EXPECT_EQ(colorpicker::blendOver(red, 42, 128), RgbaColor(148, 106, 106));
   EXPECT_EQ(colorpicker::blendOver(red, 0, 128), RgbaColor(128, 128, 128));
+}
+
+}  // namespace
+}  // namespace oblar
+
+namespace oblar {
+namespace {
+
+using colorpicker::ColorState;
+
+TEST(ColorPickerState, StartsRedAndOpaqueAndKeepsOpacityApart) {
+  ColorState c;
+  EXPECT_EQ(c.getColor(), RgbaColor(255, 0, 0, 255));
+  c.setColor(RgbaColor(12, 34, 56, 10));
+  EXPECT_EQ(c.getColor(), RgbaColor(12, 34, 56, 255));
+  c.pickAlpha(colorpicker::stepAlpha(1));
+  EXPECT_EQ(c.getColor(), RgbaColor(12, 34, 56, 42));
+  c.setColor(RgbaColor(0, 255, 0, 255));
+  EXPECT_EQ(c.getColor(), RgbaColor(0, 255, 0, 42));
+}
+
+TEST(ColorPickerState, PicksKeepTheOtherComponents) {
+  ColorState c;
+  c.setColor(RgbaColor::fromHsv(200, 0.8, 0.6));
+  c.pickSaturationValue(0.5, 1);
+  EXPECT_NEAR(c.currentColor.hue(), 200, 1);
+  EXPECT_NEAR(c.currentColor.saturation(), 0.5, 0.01);
+  EXPECT_NEAR(c.currentColor.value(), 1, 0.01);
+  c.pickHue(90);
+  EXPECT_NEAR(c.currentColor.hue(), 90, 1);
+  EXPECT_NEAR(c.currentColor.saturation(), 0.5, 0.01);
+  // Hue 360 is red again.
+  c.pickHue(colorpicker::pickHue(1000, 264));
+  EXPECT_EQ(c.currentColor, RgbaColor(255, 128, 128));
+}
+
+TEST(ColorPickerState, GridIsRecolouredOnlyWhenTheHueChanges) {
+  ColorState c;
+  EXPECT_TRUE(c.takeRecolour());
+  EXPECT_EQ(c.previousColor, (colorpicker::Hsv{0, 1, 1}));
+  c.pickSaturationValue(0.5, 0.5);
+  EXPECT_FALSE(c.takeRecolour());
+  c.pickHue(120);
+  EXPECT_TRUE(c.takeRecolour());
+  EXPECT_FALSE(c.takeRecolour());
 }
 
 }  // namespace
