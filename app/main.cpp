@@ -1,12 +1,59 @@
 // The oblar executable. The hub world is not built yet, so this runs a short headless demo of
-// what stands: a world, its event bus and its frame loop driven from real time.
+// what stands: the start-up check of the minimum app version against the web service, then a
+// world, its event bus and its frame loop driven from real time.
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "core/api.hpp"
 #include "core/localevent.hpp"
+#include "platform/curl_http.hpp"
+#include "platform/device_bridge.hpp"
 #include "platform/realtime_driver.hpp"
 #include "platform/world.hpp"
+
+namespace {
+
+constexpr double kVersionCheckSeconds = 5;
+
+// The web service's address: $OBLAR_API_ADDR (scripts/run exports it), else the default.
+std::string apiAddress() {
+  const char* env = std::getenv("OBLAR_API_ADDR");
+  return env && *env ? std::string(env) : std::string(oblar::Api::kDefaultApiAddr);
+}
+
+void installHttpClient(oblar::Platform& platform) {
+  auto client = std::make_unique<oblar::CurlHttpClient>();
+  client->setApiOrigin(apiAddress());
+  platform.setHttpClient(std::move(client));
+}
+
+// Asks the service for the minimum app version and prints the answer or the error; gives up
+// after kVersionCheckSeconds.
+void checkMinAppVersion(oblar::World& world, oblar::RealTimeDriver& driver) {
+  auto& api = world.require<oblar::Api>();
+  auto& console = world.console();
+  console.print("web service at " + api.kApiAddr);
+  const std::string appVersion = world.platform().deviceBridge().facts().appVersion;
+  bool answered = false;
+  auto handle = api.getMinAppVersion([&](std::optional<oblar::ApiError> err, std::optional<std::string> version) {
+    answered = true;
+    if (err) {
+      console.print("minimum app version: unavailable (" + err->message + ")");
+    } else {
+      console.print("minimum app version: " + version.value_or("") + " (this app: " + appVersion + ")");
+    }
+  });
+  driver.run(kVersionCheckSeconds, [&] { return answered; });
+  if (!answered) {
+    handle.cancel();
+    console.print("minimum app version: no answer from the web service");
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 1.0;
@@ -15,14 +62,20 @@ int main(int argc, char** argv) {
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--help") {
-      std::cout << "usage: oblar [--seconds N]\n";
+      std::cout << "usage: oblar [--seconds N]\n"
+                   "The web service is found at $OBLAR_API_ADDR (default "
+                << oblar::Api::kDefaultApiAddr << ").\n";
       return 0;
     }
   }
   std::cout << "oblar: headless demo (the hub world is not built yet)\n";
   oblar::Platform platform;
+  installHttpClient(platform);
   oblar::World world(platform);
   world.console().setEcho(true);
+  oblar::RealTimeDriver driver(world);
+  checkMinAppVersion(world, driver);
+
   auto& bus = world.require<oblar::LocalEvent>();
   long ticks = 0;
   double elapsed = 0;
@@ -31,7 +84,6 @@ int main(int argc, char** argv) {
     elapsed += args.empty() ? 0 : args[0].asNumber().value_or(0);
   });
   world.timers().every(0.25, [&] { world.console().print("timer at " + std::to_string(world.time())); });
-  oblar::RealTimeDriver driver(world);
   driver.run(seconds);
   std::cout << "frames: " << ticks << ", world time: " << elapsed << " s\n";
   return 0;

@@ -126,6 +126,9 @@ class Api final : public ApiOperations {
   // The API server's base address; taken from the platform's web client at load. Read at each
   // request, so changing it redirects later requests.
   std::string kApiAddr;
+  // The address the launcher configures when it is given none: the local web service
+  // (oblar-devserver) on its default port.
+  static constexpr std::string_view kDefaultApiAddr = "http://127.0.0.1:8642";
 
   // Only on the public client.
   RequestHandle getPublishedWorlds(const PublishedWorldsConfig& config, ErrCallback<std::vector<WorldRecord>> callback);

@@ -1,5 +1,7 @@
 #include "core/api_records.hpp"
 
+#include "core/time.hpp"
+
 #include <cctype>
 #include <cmath>
 
@@ -32,62 +34,12 @@ Value presentTexts(std::initializer_list<std::pair<const char*, const std::optio
   return out;
 }
 
-// Reads digits at s[i...]; gives the count read.
-std::size_t digitsAt(std::string_view s, std::size_t i, long long& out, std::size_t maxCount = 19) {
-  std::size_t n = 0;
-  out = 0;
-  while (i + n < s.size() && n < maxCount && std::isdigit(static_cast<unsigned char>(s[i + n]))) {
-    out = out * 10 + (s[i + n] - '0');
-    ++n;
-  }
-  return n;
-}
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-long long daysFromCivil(long long y, long long m, long long d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 // Matches "Y-M-D?h:m:s[.f]Z|+|-| [hh][:][mm]" at s[i]; gives the seconds.
-std::optional<std::int64_t> dateAt(std::string_view s, std::size_t i) {
-  long long f[6];
-  std::size_t p = i;
-  const char seps[] = {'-', '-', 0, ':', ':'};
-  for (int k = 0; k < 6; ++k) {
-    std::size_t n = digitsAt(s, p, f[k], k == 0 ? 9 : 2);
-    if (n == 0) return std::nullopt;
-    p += n;
-    if (k == 5) break;
-    if (p >= s.size()) return std::nullopt;
-    if (k == 2 ? !std::isalpha(static_cast<unsigned char>(s[p])) : s[p] != seps[k]) return std::nullopt;
-    ++p;
-  }
-  while (p < s.size() && (s[p] == '.' || std::isdigit(static_cast<unsigned char>(s[p])))) ++p;
-  if (p >= s.size()) return std::nullopt;
-  const char zone = s[p++];
-  if (zone != 'Z' && zone != '+' && zone != '-' && zone != ' ') return std::nullopt;
-  long long offset = 0;
-  if (zone != 'Z') {
-    long long h = 0, m = 0;
-    p += digitsAt(s, p, h, 2);
-    if (p < s.size() && s[p] == ':') ++p;
-    digitsAt(s, p, m, 2);
-    offset = (h * 60 + m) * (zone == '-' ? -1 : 1);
-  }
-  if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31 || f[3] > 23 || f[4] > 59 || f[5] > 60) return std::nullopt;
-  const long long days = daysFromCivil(f[0], f[1], f[2]);
-  return days * 86400 + f[3] * 3600 + f[4] * 60 + f[5] - offset * 60;
-}
 
 template <class R>
 void convertDates(R& r) {
-  if (r.created) r.createdTime = apiParseDate(*r.created);
-  if (r.updated) r.updatedTime = apiParseDate(*r.updated);
+  if (r.created) r.createdTime = iso8601_to_os_time(*r.created);
+  if (r.updated) r.updatedTime = iso8601_to_os_time(*r.updated);
 }
 
 double flooredOrZero(const std::optional<double>& n) { return n ? std::floor(*n) : 0.0; }
@@ -107,13 +59,6 @@ R readRecord(const Value& v, Fields<R, std::string> texts, Fields<R, double> num
 
 }  // namespace
 
-std::optional<std::int64_t> apiParseDate(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) continue;
-    if (auto t = dateAt(text, i)) return t;
-  }
-  return std::nullopt;
-}
 
 UserRecord UserRecord::fromValue(const Value& v) {
   using R = UserRecord;

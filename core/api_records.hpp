@@ -187,9 +187,6 @@ std::optional<double> number(const Value& record, std::string_view key);
 std::optional<bool> boolean(const Value& record, std::string_view key);
 }  // namespace apifield
 
-// Seconds since the Unix epoch for an ISO 8601 date of the web service (UTC, or with an
-// offset); absent when the text holds no date.
-std::optional<std::int64_t> apiParseDate(std::string_view text);
 
 // The normalisation of each operation's records.
 void normaliseListedItem(ItemRecord& item);   // getItems

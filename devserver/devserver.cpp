@@ -44,6 +44,8 @@ struct DevServer::Impl {
   void configure() {
     server.set_payload_max_length(service.options.maxBodyBytes);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
+    // Headers and body go out as separate writes; without this each answer waits for an ACK.
+    server.set_tcp_nodelay(true);
     // Answers that a route did not fill (unknown routes, oversized bodies) get a JSON error.
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (res.body.empty()) sendError(res, res.status, reason(res.status));

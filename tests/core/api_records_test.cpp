@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/time.hpp"
 #include "platform/json.hpp"
 #include "tests/core/api_fixture.hpp"
 
@@ -10,14 +11,14 @@ constexpr const char* kDate = "2023-01-31T13:03:01.681Z";
 constexpr std::int64_t kDateSeconds = 1675170181;
 
 TEST(ApiRecordsTest, DatesOfTheServiceBecomeEpochSeconds) {
-  EXPECT_EQ(apiParseDate(kDate), kDateSeconds);
-  EXPECT_EQ(apiParseDate("2023-01-31T15:03:01+02:00"), kDateSeconds);
-  EXPECT_EQ(apiParseDate("2023-01-31T08:03:01-0500"), kDateSeconds);
-  EXPECT_EQ(apiParseDate("created 1999-12-31T23:59:59Z"), 946684799);
-  EXPECT_EQ(apiParseDate("2024-02-29T00:00:00Z"), 1709164800);
-  EXPECT_FALSE(apiParseDate("not a date"));
-  EXPECT_FALSE(apiParseDate("2023-01-31"));
-  EXPECT_FALSE(apiParseDate("2023-13-31T13:03:01Z"));
+  EXPECT_EQ(iso8601_to_os_time(kDate), kDateSeconds);
+  EXPECT_EQ(iso8601_to_os_time("2023-01-31T15:03:01+02:00"), kDateSeconds);
+  EXPECT_EQ(iso8601_to_os_time("2023-01-31T08:03:01-0500"), kDateSeconds);
+  EXPECT_EQ(iso8601_to_os_time("created 1999-12-31T23:59:59Z"), 946684799);
+  EXPECT_EQ(iso8601_to_os_time("2024-02-29T00:00:00Z"), 1709164800);
+  EXPECT_FALSE(iso8601_to_os_time("not a date"));
+  EXPECT_FALSE(iso8601_to_os_time("2023-01-31"));
+  EXPECT_FALSE(iso8601_to_os_time("2023-13-31T13:03:01Z"));
 }
 
 TEST(ApiRecordsTest, FieldsOfTheWrongTypeReadAsAbsent) {
