@@ -6,6 +6,7 @@
 #include "platform/device_bridge.hpp"
 #include "platform/platform.hpp"
 #include "platform/script.hpp"
+#include "platform/shape_item.hpp"
 #include "platform/world.hpp"
 
 namespace oblar {
@@ -85,6 +86,13 @@ std::optional<VoxelItemData> AppBundle::load(std::string_view reference) const {
   return it == items_.end() ? std::nullopt : std::optional<VoxelItemData>(it->second);
 }
 
+std::shared_ptr<VoxelShape> AppBundle::loadShape(std::string_view reference, bool editable) const {
+  auto ref = ItemReference::parse(reference);
+  if (!ref) return nullptr;
+  auto it = items_.find(ref->fullName());
+  return it == items_.end() ? nullptr : buildRootShape(it->second, editable);
+}
+
 // --- the world's store --------------------------------------------------------------------
 
 void ItemStore::fetchFile(const ItemReference& ref, std::function<void(std::optional<ByteData>)> callback) {
@@ -122,10 +130,34 @@ std::string ItemStore::save(std::string_view reference, const VoxelItemData& ite
   return world_.platform().itemSource().store(*ref, writeVoxelFile(item));
 }
 
+void ItemStore::loadShape(std::string_view reference, bool editable, ShapeCallback callback) {
+  load(reference, [editable, callback](std::optional<VoxelItemData> item) {
+    if (callback) callback(item ? buildRootShape(*item, editable) : nullptr);
+  });
+}
+
+std::string ItemStore::saveShape(std::string_view reference, const SceneObject& item, const ShapePalette& palette) {
+  if (!ItemReference::parse(reference)) return "invalid item reference: " + std::string(reference);
+  auto data = shapeItemData(item, &palette);
+  if (!data.item) return data.error;
+  return save(reference, *data.item);
+}
+
 std::string ItemStore::saveThumbnail(std::string_view reference) {
+  return storeThumbnail(reference, [this] { return world_.platform().deviceBridge().captureScreen(); });
+}
+
+std::string ItemStore::saveThumbnail(std::string_view reference, const SceneObject& item) {
+  auto capture = thumbnailCapture_;
+  if (!capture) return saveThumbnail(reference);
+  return storeThumbnail(reference, [&] { return capture(item); });
+}
+
+std::string ItemStore::storeThumbnail(std::string_view reference,
+                                      const std::function<std::optional<ByteData>()>& capture) {
   auto ref = ItemReference::parse(reference);
   if (!ref) return "invalid item reference: " + std::string(reference);
-  auto image = world_.platform().deviceBridge().captureScreen();
+  auto image = capture();
   if (!image) return "no screen capture";
   return world_.platform().itemSource().storeThumbnail(*ref, *image);
 }

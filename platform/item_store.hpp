@@ -23,6 +23,9 @@
 
 namespace oblar {
 
+class SceneObject;
+class ShapePalette;
+class VoxelShape;
 class World;
 
 // Where items are kept.
@@ -76,6 +79,8 @@ class AppBundle {
   void add(const ItemReference& ref, VoxelItemData item) { items_[ref.fullName()] = std::move(item); }
   // Absent for a reference that is invalid or not in the bundle.
   std::optional<VoxelItemData> load(std::string_view reference) const;
+  // A new shape tree built from the item (`buildRootShape`); null when there is no such item.
+  std::shared_ptr<VoxelShape> loadShape(std::string_view reference, bool editable = false) const;
 
  private:
   std::map<std::string, VoxelItemData, std::less<>> items_;
@@ -87,23 +92,38 @@ class ItemStore {
  public:
   static constexpr std::string_view kName = "item_store";
   using LoadCallback = std::function<void(std::optional<VoxelItemData> item)>;
+  using ShapeCallback = std::function<void(std::shared_ptr<VoxelShape> shape)>;
+  // Renders the thumbnail of an item (set by the renderer); gives nothing when it can't.
+  using ThumbnailCapture = std::function<std::optional<ByteData>(const SceneObject& item)>;
 
   explicit ItemStore(World& world) : world_(world), deliveries_(world) {}
 
   // Absent on failure: a missing item quietly, an invalid reference or a damaged file with a
   // console line.
   void load(std::string_view reference, LoadCallback callback);
+  // Loads the item as a new shape tree (`buildRootShape`; `AssetLoader` gives the shapes as
+  // stored). Null on failure, as `load` gives nothing.
+  void loadShape(std::string_view reference, bool editable, ShapeCallback callback);
   // Stores the item; gives "" or an error text.
   std::string save(std::string_view reference, const VoxelItemData& item);
+  // Stores a shape tree (or a plain object grouping top-level shapes) with `palette` as the
+  // item's palette; gives "" or an error text.
+  std::string saveShape(std::string_view reference, const SceneObject& item, const ShapePalette& palette);
   // Captures the screen and stores it as the item's thumbnail; gives "" or an error text.
   std::string saveThumbnail(std::string_view reference);
+  // The same with the item's own capture when one is set, else the screen.
+  std::string saveThumbnail(std::string_view reference, const SceneObject& item);
+  void setThumbnailCapture(ThumbnailCapture capture) { thumbnailCapture_ = std::move(capture); }
 
   // Fetches the stored file of a valid reference (for export); delivered like `load`.
   void fetchFile(const ItemReference& ref, std::function<void(std::optional<ByteData>)> callback);
 
  private:
+  std::string storeThumbnail(std::string_view reference, const std::function<std::optional<ByteData>()>& capture);
+
   World& world_;
   DeliveryQueue deliveries_;
+  ThumbnailCapture thumbnailCapture_;
 };
 
 }  // namespace oblar

@@ -109,7 +109,7 @@ void KeyframeAnimation::apply() {
 
 void KeyframeAnimation::applyGroup(const Group& g, double t) {
   auto object = g.object.lock();
-  if (!object || g.keyframes.empty()) return;
+  if (!object || object->ignoreAnimations() || g.keyframes.empty()) return;
   auto rotation = sample<EulerRotation>(
       g.keyframes, t, [](const Keyframe& k) { return std::optional<EulerRotation>(k.rotation); },
       EulerRotation::lerp);

@@ -64,7 +64,8 @@ class KeyframeAnimation {
   // Where the animation is in its cycle, 0 to 1.
   double cycleTime() const { return time_; }
 
-  // Advances by dt seconds and applies the pose to every enabled, bound group.
+  // Advances by dt seconds and applies the pose to every enabled, bound group whose object
+  // does not ignore animations.
   void tick(double dt);
 
   // Gives an id for removal.

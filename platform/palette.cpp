@@ -15,7 +15,9 @@ int ShapePalette::blockCount(int index) const { return contains(index) ? entries
 
 bool ShapePalette::setColor(int index, const RgbaColor& color) {
   if (!contains(index)) return false;
+  const RgbaColor before = entries_[index - 1].color;
   entries_[index - 1].color = color;
+  if (onSetColor_ && !(before == color)) onSetColor_(index, before);
   return true;
 }
 
@@ -34,8 +36,9 @@ std::optional<int> ShapePalette::find(const RgbaColor& color) const {
 
 bool ShapePalette::remove(int index) {
   if (!contains(index) || entries_[index - 1].blockCount > 0) return false;
+  const RgbaColor color = entries_[index - 1].color;
   entries_.erase(entries_.begin() + (index - 1));
-  if (onRemove_) onRemove_(index);
+  if (onRemove_) onRemove_(index, color);
   return true;
 }
 

@@ -51,8 +51,10 @@ class ShapePalette {
   void resetCounts();
 
   std::vector<PaletteEntry> entries_;
-  // Set by the owning shape: renumbers its blocks after a removal.
-  std::function<void(int removed)> onRemove_;
+  // Set by the owning shape: renumbers its blocks after a removal (given the removed colour),
+  // and hears of every colour rewrite (given the colour before).
+  std::function<void(int removed, const RgbaColor& color)> onRemove_;
+  std::function<void(int index, const RgbaColor& before)> onSetColor_;
 };
 
 }  // namespace oblar

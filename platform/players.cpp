@@ -1,6 +1,7 @@
 #include "platform/players.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/script.hpp"
 #include "platform/world.hpp"
@@ -51,7 +52,13 @@ PlayerObjectPtr Players::arrive(const PlayerInfo& info) {
     others_.players_.push_back(player);
   }
   world_.announce(kOnPlayerJoin, {Value(player)});
+  callHook(world_.hooks().onPlayerJoin, player);
   return player;
+}
+
+void Players::callHook(const WorldHooks::PlayerHook& hook, const PlayerObjectPtr& player) {
+  auto fn = hook;
+  if (fn) world_.runGuarded([&] { fn(player); });
 }
 
 void Players::unlist(PlayerList& list, const PlayerObjectPtr& p) { std::erase(list.players_, p); }
@@ -63,6 +70,23 @@ void Players::depart(int id) {
   unlist(others_, player);
   if (local_ == player) local_.reset();
   world_.announce(kOnPlayerLeave, {Value(player)});
+  callHook(world_.hooks().onPlayerLeave, player);
+}
+
+void Players::walk(double x, double y) {
+  if (!local_) return;
+  if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
+  if (double length = std::hypot(x, y); length > 1) {
+    x /= length;
+    y /= length;
+  }
+  // A positive yaw turns forward (+Z) towards +X.
+  double yaw = local_->rotation().y;
+  Vec3 forward(std::sin(yaw), 0, std::cos(yaw));
+  Vec3 right(std::cos(yaw), 0, -std::sin(yaw));
+  Vec3 motion = (right * x + forward * y) * kWalkSpeed;
+  motion.y = local_->motion().y;
+  local_->setMotion(motion);
 }
 
 }  // namespace oblar

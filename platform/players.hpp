@@ -1,5 +1,6 @@
 // The players of a world: the local player slot, the player lists, arrivals and departures
-// (announced on the bus as OnPlayerJoin and OnPlayerLeave) and the avatar-loading hook.
+// (announced on the bus as OnPlayerJoin and OnPlayerLeave, then handed to the world's
+// onPlayerJoin and onPlayerLeave hooks), the avatar-loading hook and the platform's walk.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/scene_object.hpp"
+#include "platform/world_hooks.hpp"
 
 namespace oblar {
 
@@ -84,14 +86,23 @@ class Players {
   void setAvatarLoader(AvatarLoader loader) { avatarLoader_ = std::move(loader); }
   void loadAvatar(const PlayerObjectPtr& player);
 
-  // An arrival: builds the object, loads its avatar, lists it and announces OnPlayerJoin.
-  // A player ID already present is ignored. Gives the new object.
+  // An arrival: builds the object, loads its avatar, lists it, announces OnPlayerJoin and
+  // calls the onPlayerJoin hook. A player ID already present is ignored. Gives the new object.
   PlayerObjectPtr arrive(const PlayerInfo& info);
-  // A departure: unlists the player and announces OnPlayerLeave. Unknown IDs are ignored.
+  // A departure: unlists the player, announces OnPlayerLeave and calls the onPlayerLeave
+  // hook. Unknown IDs are ignored.
   void depart(int id);
+
+  // Units a second at full tilt of the pad.
+  static constexpr double kWalkSpeed = 50;
+  // The platform's pad handler (what onDirPad holds when a world starts): the local player's
+  // horizontal motion becomes the pad direction (x right, y forward, length at most 1) turned
+  // by its yaw, times kWalkSpeed. Without a local player it does nothing.
+  void walk(double x, double y);
 
  private:
   void unlist(PlayerList& list, const PlayerObjectPtr& p);
+  void callHook(const WorldHooks::PlayerHook& hook, const PlayerObjectPtr& player);
 
   World& world_;
   Factory factory_;

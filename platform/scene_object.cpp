@@ -38,6 +38,7 @@ SceneObject::SceneObject(const SceneObject& o)
       hiddenSelf_(o.hiddenSelf_),
       unlit_(o.unlit_),
       shadow_(o.shadow_),
+      ignoreAnimations_(o.ignoreAnimations_),
       layers_(o.layers_),
       physics_(o.physics_) {}
 

@@ -123,6 +123,9 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   void setUnlit(bool u) { unlit_ = u; }
   bool hasShadow() const { return shadow_; }
   void setShadow(bool s) { shadow_ = s; }
+  // Keyframe animations leave an object that ignores them where it is.
+  bool ignoreAnimations() const { return ignoreAnimations_; }
+  void setIgnoreAnimations(bool on) { ignoreAnimations_ = on; }
   // Render layers, {1} by default. The elevated layer 13 needs the privileged interface;
   // asking for it without raises a ScriptError.
   const RenderLayers& layers() const { return layers_; }
@@ -138,6 +141,8 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   void setCollidesWithGroups(const CollisionGroups& g) { physics_.collidesWith = g; }
   // The box set on the object, else its local bounding box; absent for a plain object.
   std::optional<AxisBox> collisionBox() const;
+  // The box set on the object alone; absent when none was set.
+  const std::optional<AxisBox>& assignedCollisionBox() const { return physics_.box; }
   void setCollisionBox(std::optional<AxisBox> box) { physics_.box = box; }
   const Vec3& velocity() const { return physics_.velocity; }
   void setVelocity(const Vec3& v);
@@ -210,6 +215,7 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   bool hiddenSelf_ = false;
   bool unlit_ = false;
   bool shadow_ = false;
+  bool ignoreAnimations_ = false;
   RenderLayers layers_{1};
   PhysicsState physics_;
   TickFunction tick_;

@@ -388,6 +388,10 @@ std::string checkVoxelItem(const VoxelItemData& item) {
   return {};
 }
 
+std::string checkVoxelGrid(int index, const std::array<int, 3>& origin, const std::array<int, 3>& size) {
+  return checkGrid(index, origin, size);
+}
+
 VoxelFileResult readVoxelFile(const std::uint8_t* data, std::size_t size) {
   if (size > L::kMaxFileSize) return {std::nullopt, fail(fmt::format("too large ({} bytes, at most {})", size, L::kMaxFileSize))};
   if (!data) size = 0;

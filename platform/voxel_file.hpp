@@ -105,5 +105,7 @@ ByteData writeVoxelFile(const VoxelItemData& item);
 
 // The reader's rules for one item, without the bytes: the error, or "" when it is sound.
 std::string checkVoxelItem(const VoxelItemData& item);
+// The rule for the grid of shape `index` alone, to test before the cells are made.
+std::string checkVoxelGrid(int index, const std::array<int, 3>& origin, const std::array<int, 3>& size);
 
 }  // namespace oblar

@@ -24,13 +24,24 @@ VoxelShape::VoxelShape(const VoxelShape& o)
 }
 
 void VoxelShape::attachPalette() {
-  palette_.onRemove_ = [this](int removed) { renumberAfterRemoval(removed); };
+  palette_.onRemove_ = [this](int removed, const RgbaColor& color) {
+    renumberFrom(removed + 1, -1);
+    paletteEntryRemoved(removed, color);
+  };
+  palette_.onSetColor_ = [this](int index, const RgbaColor& before) { paletteColorRewritten(index, before); };
 }
 
-void VoxelShape::renumberAfterRemoval(int removed) {
+void VoxelShape::renumberFrom(int first, int delta) {
   for (auto& [key, index] : blocks_) {
-    if (index > removed) --index;
+    if (index >= first) index = static_cast<std::uint16_t>(index + delta);
   }
+}
+
+void VoxelShape::restorePaletteEntry(int index, const RgbaColor& color) {
+  auto& entries = palette_.entries_;
+  if (index < 1 || index > static_cast<int>(entries.size()) + 1 || entries.size() >= ShapePalette::kMaxEntries) return;
+  renumberFrom(index, 1);
+  entries.insert(entries.begin() + (index - 1), PaletteEntry{color, 0});
 }
 
 std::optional<std::uint64_t> VoxelShape::keyOf(const BlockCoords& c) {
@@ -184,18 +195,77 @@ std::shared_ptr<SceneObject> EditableVoxelShape::cloneSelf() const {
 
 bool EditableVoxelShape::addBlock(const RgbaColor& color, const BlockCoords& c) {
   if (!keyOf(c) || paletteIndexAt(c) != 0) return false;
+  std::size_t entries = palette().size();
   int index = entryFor(color);
-  return index != 0 && putBlock(c, index);
+  if (index == 0 || !putBlock(c, index)) return false;
+  record([this, c] { eraseBlock(c); }, [this, c, index] { putBlock(c, index); }, palette().size() > entries ? index : 0);
+  return true;
 }
 
 bool EditableVoxelShape::addBlockWithPaletteIndex(int paletteIndex, const BlockCoords& c) {
-  return putBlock(c, paletteIndex);
+  if (!putBlock(c, paletteIndex)) return false;
+  record([this, c] { eraseBlock(c); }, [this, c, paletteIndex] { putBlock(c, paletteIndex); });
+  return true;
+}
+
+bool EditableVoxelShape::removeBlock(const BlockCoords& c) {
+  int before = paletteIndexAt(c);
+  if (!eraseBlock(c)) return false;
+  record([this, c, before] { putBlock(c, before); }, [this, c] { eraseBlock(c); });
+  return true;
 }
 
 bool EditableVoxelShape::replaceBlock(const BlockCoords& c, const RgbaColor& color) {
   if (paletteIndexAt(c) == 0) return false;
+  std::size_t entries = palette().size();
   int index = entryFor(color);
-  return index != 0 && recolourBlock(c, index);
+  return index != 0 && giveEntry(c, index, palette().size() > entries ? index : 0);
+}
+
+bool EditableVoxelShape::setBlockPaletteIndex(const BlockCoords& c, int paletteIndex) {
+  return giveEntry(c, paletteIndex, 0);
+}
+
+bool EditableVoxelShape::giveEntry(const BlockCoords& c, int paletteIndex, int addedEntry) {
+  int before = paletteIndexAt(c);
+  if (!recolourBlock(c, paletteIndex)) return false;
+  if (before != paletteIndex) {
+    record([this, c, before] { recolourBlock(c, before); }, [this, c, paletteIndex] { recolourBlock(c, paletteIndex); },
+           addedEntry);
+  }
+  return true;
+}
+
+// History.
+
+void EditableVoxelShape::setHistoryEnabled(bool on) {
+  historyEnabled_ = on;
+  if (!on) history_.clear();
+}
+
+void EditableVoxelShape::record(std::function<void()> undo, std::function<void()> redo, int addedEntry) {
+  if (!historyEnabled_) return;
+  if (addedEntry == 0) return history_.record({std::move(undo), std::move(redo)});
+  // The edit made its colour's entry: undoing it takes the entry away again.
+  RgbaColor color = palette().color(addedEntry).value_or(RgbaColor{});
+  history_.record({[this, undo, addedEntry] {
+                     undo();
+                     palette().remove(addedEntry);
+                   },
+                   [this, redo, addedEntry, color] {
+                     restorePaletteEntry(addedEntry, color);
+                     redo();
+                   }});
+}
+
+void EditableVoxelShape::paletteColorRewritten(int index, const RgbaColor& before) {
+  RgbaColor after = palette().color(index).value_or(before);
+  record([this, index, before] { palette().setColor(index, before); },
+         [this, index, after] { palette().setColor(index, after); });
+}
+
+void EditableVoxelShape::paletteEntryRemoved(int index, const RgbaColor& color) {
+  record([this, index, color] { restorePaletteEntry(index, color); }, [this, index] { palette().remove(index); });
 }
 
 }  // namespace oblar

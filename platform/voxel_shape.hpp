@@ -15,6 +15,7 @@
 
 #include "platform/palette.hpp"
 #include "platform/scene_object.hpp"
+#include "platform/shape_history.hpp"
 
 namespace oblar {
 
@@ -100,11 +101,22 @@ class VoxelShape : public SceneObject {
   int entryFor(const RgbaColor& color);
   // The storage key of c; absent out of range.
   static std::optional<std::uint64_t> keyOf(const BlockCoords& c);
+  // Heard after the palette changed: an entry's colour rewritten, an unused entry removed.
+  virtual void paletteColorRewritten(int index, const RgbaColor& before) {
+    (void)index;
+    (void)before;
+  }
+  virtual void paletteEntryRemoved(int index, const RgbaColor& color) {
+    (void)index;
+    (void)color;
+  }
+  // Puts a removed, unused entry back at its index; later blocks are renumbered up.
+  void restorePaletteEntry(int index, const RgbaColor& color);
 
  private:
   static BlockCoords coordsOf(std::uint64_t key);
   void attachPalette();
-  void renumberAfterRemoval(int removed);
+  void renumberFrom(int index, int delta);
 
   ShapePalette palette_;
   std::unordered_map<std::uint64_t, std::uint16_t> blocks_;
@@ -125,16 +137,38 @@ class EditableVoxelShape : public VoxelShape {
   bool addBlock(const RgbaColor& color, const BlockCoords& c);
   // False also for an index without entry.
   bool addBlockWithPaletteIndex(int paletteIndex, const BlockCoords& c);
-  bool removeBlock(const BlockCoords& c) { return eraseBlock(c); }
+  bool removeBlock(const BlockCoords& c);
   // Gives the block the colour's entry; false when there is no block.
   bool replaceBlock(const BlockCoords& c, const RgbaColor& color);
-  bool setBlockPaletteIndex(const BlockCoords& c, int paletteIndex) { return recolourBlock(c, paletteIndex); }
+  bool setBlockPaletteIndex(const BlockCoords& c, int paletteIndex);
+
+  // The undo history of the shape's edits: each block added, removed or given another entry
+  // (with the entry its colour added, if any), each palette colour rewritten and each unused
+  // entry removed is one change. Off at first: while off nothing is recorded, and turning it
+  // off clears it. Copies start with it off.
+  ShapeHistory& history() { return history_; }
+  const ShapeHistory& history() const { return history_; }
+  bool historyEnabled() const { return historyEnabled_; }
+  void setHistoryEnabled(bool on);
 
  protected:
   explicit EditableVoxelShape(std::string name) : VoxelShape(std::move(name)) {}
   EditableVoxelShape(const VoxelShape& o) : VoxelShape(o) {}
+  EditableVoxelShape(const EditableVoxelShape& o) : VoxelShape(o) {}
   std::shared_ptr<SceneObject> cloneSelf() const override;
+  void paletteColorRewritten(int index, const RgbaColor& before) override;
+  void paletteEntryRemoved(int index, const RgbaColor& color) override;
   friend class VoxelShape;
+
+ private:
+  bool giveEntry(const BlockCoords& c, int paletteIndex, int addedEntry);
+  // Records a change while the history is on; `addedEntry` is the palette entry the change
+  // added for its colour (0 for none), which its undo takes away again.
+  void record(std::function<void()> undo, std::function<void()> redo, int addedEntry = 0);
+
+  // The recorded actions act on this shape: the history never outlives it and is never copied.
+  ShapeHistory history_;
+  bool historyEnabled_ = false;
 };
 
 }  // namespace oblar

@@ -7,6 +7,7 @@
 #include "platform/input.hpp"
 #include "platform/map_shape.hpp"
 #include "platform/physics_integrator.hpp"
+#include "platform/players.hpp"
 #include "platform/screen.hpp"
 #include "platform/text_label.hpp"
 
@@ -26,6 +27,10 @@ World::World(Platform& platform)
       map_(MapShape::create()) {
   root_->addChild(mainCamera_);
   root_->addChild(map_);
+  // The platform's pad handler, which world scripts may keep, replace or clear.
+  hooks_.onDirPad = [this](double x, double y) {
+    if (auto* players = loaded<Players>()) players->walk(x, y);
+  };
   sensitivityObserver_ = platform_.deviceBridge().addSensitivityObserver([this] { announce(39); });
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/item_reference.hpp"
+#include "platform/item_store.hpp"
 #include "platform/script.hpp"
+#include "platform/shape_item.hpp"
 #include "platform/world.hpp"
 
 namespace oblar {
@@ -118,6 +120,33 @@ std::vector<std::string> WorldServices::preloadedItemNames() const {
     }
   }
   return out;
+}
+
+void WorldServices::preloadItems(std::function<void()> done) {
+  auto names = preloadedItemNames();
+  if (names.empty()) {
+    if (done) done();
+    return;
+  }
+  auto left = std::make_shared<std::size_t>(names.size());
+  auto& store = world_.require<ItemStore>();
+  for (const auto& name : names) {
+    std::string reference = ItemReference::parse(name) ? name : std::string(PreloadedItems::kDefaultRepository) + "." + name;
+    store.load(reference, [this, name, left, done](std::optional<VoxelItemData> item) {
+      if (item) preloaded_.insert_or_assign(name, std::move(*item));
+      if (--*left == 0 && done) done();
+    });
+  }
+}
+
+const VoxelItemData* WorldServices::preloadedItem(std::string_view name) const {
+  auto it = preloaded_.find(name);
+  return it == preloaded_.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<VoxelShape> WorldServices::preloadedShape(std::string_view name, bool editable) const {
+  const auto* item = preloadedItem(name);
+  return item ? buildRootShape(*item, editable) : nullptr;
 }
 
 }  // namespace oblar

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +15,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/voxel_file.hpp"
+
 namespace oblar {
 
 class World;
 class SystemAccess;
+class VoxelShape;
 
 // What a world asks of the launcher. The launcher (the app, or a test) takes the requests and
 // builds the next world.
@@ -64,6 +69,8 @@ struct LaunchEnvironment {
 // item name, or kEditedItem, which stands for the launch environment's item.
 struct PreloadedItems {
   static constexpr std::string_view kEditedItem = "%item_name%";
+  // The repository of a bare item name.
+  static constexpr std::string_view kDefaultRepository = "official";
   std::vector<std::string> names;
 };
 
@@ -134,6 +141,16 @@ class WorldServices {
   // launch gave none).
   std::vector<std::string> preloadedItemNames() const;
 
+  // Loads every preloaded item through the item store, a bare name from the default
+  // repository. `done` runs from the frame loop once every load has answered (at once when
+  // there is nothing to load); an item that could not be loaded stays absent.
+  void preloadItems(std::function<void()> done);
+  // A preloaded item by its name in `preloadedItemNames`; null when it is not loaded.
+  const VoxelItemData* preloadedItem(std::string_view name) const;
+  // A new shape tree built from a preloaded item (`buildRootShape`); null when it is not
+  // loaded.
+  std::shared_ptr<VoxelShape> preloadedShape(std::string_view name, bool editable = false) const;
+
  private:
   void launch(const SystemAccess& access, std::string_view op, LaunchRequest request);
 
@@ -143,6 +160,7 @@ class WorldServices {
   ServerFacts serverFacts_;
   CommandHistory history_;
   CommandHandler commandHandler_;
+  std::map<std::string, VoxelItemData, std::less<>> preloaded_;
   bool commandsAllowed_ = false;
   bool collidersShown_ = false;
 };

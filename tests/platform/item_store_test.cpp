@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/asset_loader.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/files.hpp"
+#include "platform/voxel_shape.hpp"
 #include "tests/support/fake_device_host.hpp"
 #include "tests/support/fake_item_source.hpp"
 #include "tests/support/world_fixture.hpp"
@@ -61,6 +63,64 @@ TEST_F(ItemStoreTest, LoadsAnsweredOutOfOrderArriveInAnswerOrderFromTheFrame) {
   EXPECT_TRUE(f.lines().empty());  // a missing item is no error
 }
 
+TEST_F(ItemStoreTest, ShapeLoadsAnsweredOutOfOrderGiveNewShapes) {
+  put("maker.sword", item("sword", 3));
+  put("maker.shield", item("shield", 2));
+  std::vector<std::shared_ptr<VoxelShape>> got;
+  auto record = [&](std::shared_ptr<VoxelShape> s) { got.push_back(std::move(s)); };
+  store.loadShape("maker.sword", true, record);
+  store.loadShape("maker.shield", false, record);
+  store.loadShape("maker.missing", false, record);
+  store.loadShape("maker.sword", false, record);
+  source.release("maker.shield");
+  source.release("maker.missing");
+  source.release("maker.sword");
+  source.release("maker.sword");
+  f.world.step(0.016);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0]->name(), "shield");
+  EXPECT_EQ(got[0]->typeName(), "VoxelShape");
+  EXPECT_FALSE(got[1]);
+  EXPECT_EQ(got[2]->typeName(), "EditableVoxelShape");
+  EXPECT_EQ(got[2]->blockCount(), 3u);
+  EXPECT_EQ(got[2]->block({2, 0, 0})->color, RgbaColor(200, 10, 10));
+  EXPECT_NE(got[2], got[3]);  // every load builds its own
+  EXPECT_EQ(got[3]->typeName(), "VoxelShape");
+}
+
+TEST_F(ItemStoreTest, AssetsOfAnItemAreItsShapesThenItsPalette) {
+  auto data = item("left");
+  data.shapes.push_back(item("left child").shapes[0]);
+  data.shapes.back().parent = 0;
+  data.shapes.push_back(item("right").shapes[0]);
+  data.palette = {RgbaColor(1, 2, 3), RgbaColor(4, 5, 6)};
+  put("maker.pair", data);
+  put("maker.plain", item("plain"));
+  auto& loader = f.world.require<AssetLoader>();
+  std::vector<std::vector<Asset>> got;
+  auto record = [&](std::vector<Asset> a) { got.push_back(std::move(a)); };
+  loader.load("maker.pair", AssetKind::Any, true, record);
+  loader.load("maker.pair", AssetKind::Palette, false, record);
+  loader.load("maker.plain", AssetKind::Any, false, record);
+  loader.load("maker.none", AssetKind::Any, false, record);
+  for (const char* ref : {"maker.none", "maker.plain", "maker.pair", "maker.pair"}) source.release(ref);
+  f.world.step(0.016);
+
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_TRUE(got[0].empty());  // the missing item
+  ASSERT_EQ(got[1].size(), 1u);  // no item palette: shapes only
+  EXPECT_EQ(got[1][0].shape->typeName(), "VoxelShape");
+  ASSERT_EQ(got[2].size(), 4u);
+  EXPECT_EQ(got[2][0].shape->name(), "left");
+  EXPECT_EQ(got[2][1].shape->parent(), got[2][0].shape);
+  EXPECT_FALSE(got[2][2].shape->parent());
+  EXPECT_EQ(got[2][2].shape->typeName(), "EditableVoxelShape");
+  EXPECT_EQ(got[2][3].kind, AssetKind::Palette);
+  EXPECT_EQ(got[2][3].palette->color(2), RgbaColor(4, 5, 6));
+  ASSERT_EQ(got[3].size(), 1u);
+  EXPECT_EQ(got[3][0].kind, AssetKind::Palette);
+}
+
 TEST_F(ItemStoreTest, InvalidReferencesAndDamagedFilesGiveNothing) {
   std::vector<bool> got;
   auto record = [&](std::optional<VoxelItemData> it) { got.push_back(it.has_value()); };
@@ -106,6 +166,45 @@ TEST_F(ItemStoreTest, SavesTheItemAndItsThumbnail) {
   EXPECT_EQ(source.stored.thumbnails().at("maker.sword"), *capture.answer);
 }
 
+TEST_F(ItemStoreTest, SavesAShapeTreeWithItsPaletteAndThumbnail) {
+  auto root = EditableVoxelShape::create("cap");
+  root->addBlock(RgbaColor(9, 9, 9), {-2, 0, 1});
+  root->addPoint("ModelPoint_Hat", {0.5, 1, 0.5});
+  root->setCollisionBox(AxisBox({-2, 0, 1}, {0, 1, 2}));
+  auto visor = EditableVoxelShape::create("visor");
+  visor->addBlock(RgbaColor(1, 1, 1), {0, 0, 0});
+  visor->setLocalPosition({0, 0, 3});
+  root->addChild(visor);
+  ShapePalette palette{RgbaColor(9, 9, 9), RgbaColor(1, 1, 1)};
+  EXPECT_EQ(store.saveShape("maker.cap", *root, palette), "");
+  EXPECT_EQ(store.saveShape("maker/cap", *root, palette), "invalid item reference: maker/cap");
+  EXPECT_EQ(store.saveShape("maker.cap", *SceneObject::create(), palette), "voxel file: no shapes");
+  EXPECT_EQ(source.stores, 1);
+
+  auto saved = readVoxelFile(source.stored.files().at("maker.cap"));
+  ASSERT_TRUE(saved.item);
+  EXPECT_EQ(saved.item->palette, (std::vector<RgbaColor>{RgbaColor(9, 9, 9), RgbaColor(1, 1, 1)}));
+  ASSERT_EQ(saved.item->shapes.size(), 2u);
+  EXPECT_EQ(saved.item->shapes[0].collisionBox, root->assignedCollisionBox());
+  EXPECT_EQ(saved.item->shapes[1].position, Vec3(0, 0, 3));
+
+  // The thumbnail: the renderer's item capture when it set one, else the screen.
+  testing::FakeCapture screen;
+  f.platform.deviceBridge().setCaptureFunction(screen.function());
+  EXPECT_EQ(store.saveThumbnail("maker.cap", *root), "");
+  EXPECT_EQ(source.stored.thumbnails().at("maker.cap"), *screen.answer);
+  const SceneObject* captured = nullptr;
+  store.setThumbnailCapture([&](const SceneObject& o) -> std::optional<ByteData> {
+    captured = &o;
+    return ByteData{7};
+  });
+  EXPECT_EQ(store.saveThumbnail("maker.cap", *root), "");
+  EXPECT_EQ(captured, root.get());
+  EXPECT_EQ(source.stored.thumbnails().at("maker.cap"), ByteData{7});
+  EXPECT_EQ(store.saveThumbnail("../cap", *root), "invalid item reference: ../cap");
+  EXPECT_EQ(screen.calls, 1);
+}
+
 TEST(DirectoryItemSourceTest, KeepsItemsUnderTheirReference) {
   namespace fs = std::filesystem;
   auto root = fs::temp_directory_path() / ("oblar-items-" + std::to_string(::getpid()));
@@ -138,6 +237,15 @@ TEST(AppBundleTest, LoadsCopiesByReference) {
   EXPECT_EQ(bundle.load("official.world_icon")->shapes[0].name, "icon");
   EXPECT_FALSE(bundle.load("official.coin"));
   EXPECT_FALSE(bundle.load("../official.world_icon"));
+
+  auto body = bundle.loadShape("official.world_icon", true);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->typeName(), "EditableVoxelShape");
+  EXPECT_EQ(body->name(), "icon");
+  EXPECT_NE(bundle.loadShape("official.world_icon", true), body);  // a new one each time
+  EXPECT_EQ(bundle.loadShape("official.world_icon")->typeName(), "VoxelShape");
+  EXPECT_FALSE(bundle.loadShape("official.coin"));
+  EXPECT_FALSE(bundle.loadShape("official/world_icon"));
 }
 
 struct FileAccessTest : ItemStoreTest {

@@ -57,6 +57,12 @@ TEST_F(WalkFixture, DisabledGroupsAndStoppedAnimationsMoveNothing) {
   EXPECT_NE(body->localPosition(), Vec3());
 
   walk->setGroupEnabled("LeftLeg", true);
+  leg->setIgnoreAnimations(true);  // enabled, but its object stays put
+  walk->tick(0.1);
+  EXPECT_EQ(leg->localRotation(), EulerRotation());
+  EXPECT_TRUE(leg->copy(false)->ignoreAnimations());
+  leg->setIgnoreAnimations(false);
+
   walk->stop();
   walk->tick(0.1);
   EXPECT_EQ(leg->localRotation(), EulerRotation());

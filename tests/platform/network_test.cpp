@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
 
 #include "platform/players.hpp"
 #include "platform/script.hpp"
@@ -61,6 +62,55 @@ TEST(PlayersTest, ArrivalLoadsTheAvatarBeforeItIsAnnounced) {
   EXPECT_TRUE(players.otherPlayerList().empty());
   ASSERT_EQ(sink.of(34).size(), 1u);
   EXPECT_EQ(sink.of(34)[0][0].asObjectOf<PlayerObject>(), you);
+}
+
+TEST(PlayersTest, ArrivalsAndDeparturesReachTheWorldHooksAfterTheBus) {
+  testing::WorldFixture f;
+  testing::RecordingSink sink(f.world);
+  auto& players = f.world.require<Players>();
+  std::vector<std::string> seen;
+  f.world.hooks().onPlayerJoin = [&](const SceneObjectPtr& p) {
+    seen.push_back("join " + std::static_pointer_cast<PlayerObject>(p)->username() + " after " +
+                   std::to_string(sink.of(33).size()));
+    if (p == players.localPlayer()) throw ScriptError("hook failed");
+  };
+  f.world.hooks().onPlayerLeave = [&](const SceneObjectPtr& p) {
+    seen.push_back("leave " + std::static_pointer_cast<PlayerObject>(p)->username());
+  };
+  auto me = players.arrive({1, "me", "u1", true});
+  ASSERT_TRUE(me);  // a failing hook is reported, the arrival stands
+  EXPECT_EQ(players.localPlayer(), me);
+  players.arrive({2, "you", "u2", false});
+  players.depart(2);
+  players.depart(2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"join me after 1", "join you after 2", "leave you"}));
+  EXPECT_EQ(f.lines(), std::vector<std::string>{"❌ hook failed"});
+}
+
+TEST(PlayersTest, ThePlatformsPadHandlerWalksTheLocalPlayerAlongItsYaw) {
+  testing::WorldFixture f;
+  auto pad = f.world.hooks().onDirPad.get();
+  ASSERT_TRUE(pad);  // there before any script runs
+  pad(1, 0);         // no players yet: nothing
+
+  auto& players = f.world.require<Players>();
+  auto other = players.arrive({2, "you", "u2", false});
+  pad(0, 1);
+  EXPECT_EQ(other->motion(), Vec3());
+  auto me = players.arrive({1, "me", "u1", true});
+  const double v = Players::kWalkSpeed;
+  pad(0, 1);
+  EXPECT_EQ(me->motion(), Vec3(0, 0, v));
+  me->setRotation(EulerRotation(0, std::numbers::pi / 2, 0));
+  pad(0, 1);  // forward is now +X
+  EXPECT_NEAR(me->motion().x, v, 1e-9);
+  EXPECT_NEAR(me->motion().z, 0, 1e-9);
+  pad(-1, 0);  // left is now +Z
+  EXPECT_NEAR(me->motion().z, v, 1e-9);
+  pad(3, 4);  // longer than 1: cut to full tilt
+  EXPECT_NEAR(me->motion().length(), v, 1e-9);
+  pad(0, 0);
+  EXPECT_NEAR(me->motion().length(), 0, 1e-9);
 }
 
 TEST(NetworkTest, TwoWorldsExchangeAnEventWithTheTrueSender) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
+#include <vector>
+
+#include "platform/voxel_shape.hpp"
 
 namespace oblar {
 namespace {
@@ -98,6 +102,105 @@ TEST(ShapeHistoryTest, ReplayedEditsAreNotRecorded) {
   EXPECT_EQ(value, 0);
   EXPECT_FALSE(h.canUndo());
   EXPECT_FALSE(h.replaying());
+}
+
+// Shapes record their own edits.
+
+const RgbaColor kRed{255, 0, 0};
+const RgbaColor kGreen{0, 255, 0};
+const RgbaColor kBlue{0, 0, 255};
+const RgbaColor kYellow{255, 255, 0};
+
+// Everything an edit can change: blocks with their entries, and the palette with its counts.
+struct ShapeState {
+  std::vector<std::tuple<int, int, int, int>> blocks;
+  std::vector<std::pair<RgbaColor, int>> palette;
+  bool operator==(const ShapeState&) const = default;
+};
+
+ShapeState stateOf(const VoxelShape& s) {
+  ShapeState out;
+  for (const auto& b : s.blocks()) out.blocks.emplace_back(b.coords.x, b.coords.y, b.coords.z, b.paletteIndex);
+  for (const auto& e : s.palette().entries()) out.palette.emplace_back(e.color, e.blockCount);
+  return out;
+}
+
+TEST(ShapeHistoryOnShapes, EveryEditIsOneStepUndoneAndRedoneInOrder) {
+  auto s = EditableVoxelShape::create();
+  s->palette().add(kRed);
+  s->palette().add(kGreen);
+  s->addBlock(kRed, {0, 0, 0});
+  EXPECT_FALSE(s->historyEnabled());
+  EXPECT_FALSE(s->history().canUndo());  // off: nothing recorded
+
+  s->setHistoryEnabled(true);
+  std::vector<ShapeState> states{stateOf(*s)};
+  auto edit = [&](bool done) {
+    EXPECT_TRUE(done);
+    states.push_back(stateOf(*s));
+  };
+  edit(s->addBlock(kBlue, {1, 0, 0}));  // adds entry 3
+  edit(s->addBlockWithPaletteIndex(2, {-2, 5, 7}));
+  edit(s->replaceBlock({0, 0, 0}, kBlue));
+  edit(s->setBlockPaletteIndex({1, 0, 0}, 1));
+  edit(s->removeBlock({-2, 5, 7}));
+  edit(s->palette().setColor(3, kYellow));
+  edit(s->palette().remove(2));  // unused now: the yellow block becomes entry 2
+
+  // Refused edits and edits that change nothing make no step.
+  EXPECT_FALSE(s->addBlock(kRed, {0, 0, 0}));
+  EXPECT_FALSE(s->removeBlock({9, 9, 9}));
+  EXPECT_FALSE(s->palette().remove(1));
+  EXPECT_TRUE(s->setBlockPaletteIndex({0, 0, 0}, s->paletteIndexAt({0, 0, 0})));
+  EXPECT_TRUE(s->palette().setColor(1, kRed));
+
+  for (std::size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(s->history().undo());
+    EXPECT_EQ(stateOf(*s), states[i - 1]) << "undo to " << i - 1;
+  }
+  EXPECT_FALSE(s->history().canUndo());
+  for (std::size_t i = 1; i < states.size(); ++i) {
+    ASSERT_TRUE(s->history().redo());
+    EXPECT_EQ(stateOf(*s), states[i]) << "redo to " << i;
+  }
+  EXPECT_FALSE(s->history().canRedo());
+  EXPECT_EQ(s->block({0, 0, 0})->color, kYellow);
+}
+
+TEST(ShapeHistoryOnShapes, AStrokeInATransactionIsOneStep) {
+  auto s = EditableVoxelShape::create();
+  s->setHistoryEnabled(true);
+  s->addBlock(kRed, {0, 0, 0});
+  s->history().endTransaction();  // not open: nothing
+  s->history().beginTransaction();
+  for (int x = 1; x <= 4; ++x) s->addBlock(kBlue, {x, 0, 0});
+  s->removeBlock({0, 0, 0});
+  s->history().endTransaction();
+
+  ASSERT_TRUE(s->history().undo());
+  EXPECT_EQ(s->blockCount(), 1u);
+  EXPECT_TRUE(s->block({0, 0, 0}));
+  ASSERT_TRUE(s->history().undo());
+  EXPECT_EQ(s->blockCount(), 0u);
+  EXPECT_FALSE(s->history().canUndo());
+  s->history().redo();
+  s->history().redo();
+  EXPECT_EQ(s->blockCount(), 4u);
+
+  // A copy starts without history and never replays into the original.
+  auto copy = s->editableCopy();
+  EXPECT_FALSE(copy->historyEnabled());
+  EXPECT_FALSE(copy->history().canUndo());
+  copy->setHistoryEnabled(true);
+  copy->removeBlock({1, 0, 0});
+  copy->history().undo();
+  EXPECT_EQ(copy->blockCount(), 4u);
+  EXPECT_EQ(s->blockCount(), 4u);
+
+  s->setHistoryEnabled(false);  // clears what was recorded
+  EXPECT_FALSE(s->history().canUndo());
+  s->addBlock(kRed, {9, 0, 0});
+  EXPECT_FALSE(s->history().canUndo());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "platform/item_reference.hpp"
 #include "platform/script.hpp"
+#include "platform/voxel_shape.hpp"
+#include "tests/support/fake_item_source.hpp"
 #include "tests/support/world_fixture.hpp"
 
 namespace oblar {
@@ -91,6 +93,43 @@ TEST_F(WorldServicesTest, PreloadedItemsNameTheEditedItem) {
             (std::vector<std::string>{"maker.sword", "cube_white", "official.cube_selector"}));
   EXPECT_THROW(services.setWorldConfig({{{"../chunk"}}}), ScriptError);
   EXPECT_EQ(services.worldConfig().preloadedItems.names.size(), 3u);
+}
+
+TEST_F(WorldServicesTest, PreloadedItemsLoadThroughTheItemStoreBeforeTheStart) {
+  auto& source = testing::installFakeItemSource(f.platform);
+  for (const char* ref : {"maker.sword", "official.cube_white", "sarquin.camera_gizmo"}) {
+    VoxelItemData data;
+    data.shapes.emplace_back().name = ref;
+    source.stored.store(ItemReference::require(ref), writeVoxelFile(data));
+  }
+  services.setLaunchEnvironment({"maker.sword", ""});
+  services.setWorldConfig({{{"%item_name%", "cube_white", "sarquin.camera_gizmo", "cube_missing"}}});
+  int done = 0;
+  services.preloadItems([&] { ++done; });
+  ASSERT_EQ(source.pending.size(), 4u);
+  EXPECT_EQ(source.pending[3].ref.fullName(), "official.cube_missing");  // a bare name's repository
+
+  for (const char* ref : {"official.cube_missing", "sarquin.camera_gizmo", "maker.sword"}) source.release(ref);
+  f.world.step(0.016);
+  EXPECT_EQ(done, 0);  // one load still out
+  EXPECT_TRUE(services.preloadedItem("maker.sword"));
+  source.release("official.cube_white");
+  f.world.step(0.016);
+  EXPECT_EQ(done, 1);
+
+  ASSERT_TRUE(services.preloadedItem("cube_white"));
+  EXPECT_EQ(services.preloadedItem("cube_white")->shapes[0].name, "official.cube_white");
+  EXPECT_FALSE(services.preloadedItem("cube_missing"));
+  auto a = services.preloadedShape("sarquin.camera_gizmo", true);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->typeName(), "EditableVoxelShape");
+  EXPECT_NE(services.preloadedShape("sarquin.camera_gizmo", true), a);  // a new copy each time
+  EXPECT_EQ(services.preloadedShape("cube_white")->typeName(), "VoxelShape");
+  EXPECT_FALSE(services.preloadedShape("cube_missing"));
+
+  services.setWorldConfig({});
+  services.preloadItems([&] { ++done; });  // nothing to load: done at once
+  EXPECT_EQ(done, 2);
 }
 
 TEST(ItemReferenceTest, OnlyStrictReferencesPass) {

@@ -1,0 +1,91 @@
+// The uikit sandbox: a headless demo of the UI kit. Builds a frame holding a text, a button and
+// a text input, types into the input and presses the button, then prints the node tree with
+// positions, sizes and colours.
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+
+#include "core/inputcodes.hpp"
+#include "platform/input.hpp"
+#include "platform/screen.hpp"
+#include "platform/world.hpp"
+#include "ui/uikit.hpp"
+#include "ui/uitheme.hpp"
+
+namespace {
+
+using namespace oblar;
+
+std::string colorText(const std::optional<RgbaColor>& c) {
+  return c ? fmt::format("({}, {}, {}, {})", c->r, c->g, c->b, c->a) : "-";
+}
+
+// A button and a text input have no colour of their own: show their background's.
+std::optional<RgbaColor> shownColor(const UINode& node) {
+  if (auto* b = dynamic_cast<const ButtonNode*>(&node)) return b->background()->color();
+  if (auto* t = dynamic_cast<const TextInputNode*>(&node)) return t->background()->Color();
+  return node.Color();
+}
+
+void print(const UINode& node, int depth) {
+  const Vec3 p = node.pos();
+  std::string text;
+  if (dynamic_cast<const TextNode*>(&node) || dynamic_cast<const ButtonNode*>(&node) ||
+      dynamic_cast<const TextInputNode*>(&node)) {
+    text = fmt::format(" \"{}\"", node.Text());
+  }
+  fmt::print("{:{}}{} #{}{} pos ({:g}, {:g}, {:g}) size {:g} x {:g} color {}{}\n", "", depth * 2,
+             node.typeName(), node.id(), text, p.x, p.y, p.z, node.Width(), node.Height(),
+             colorText(shownColor(node)), node.isVisible() ? "" : " hidden");
+  for (const auto& child : node.children()) print(*child, depth + 1);
+}
+
+}  // namespace
+
+int main() {
+  Platform platform;
+  World world(platform);
+  world.screen().setSize(800, 600);
+  auto& ui = world.require<UIKit>().sharedUI();
+  const Theme& theme = *world.require<UITheme>().current;
+
+  auto frame = ui.createFrame(RgbaColor(30, 30, 30, 230));
+  frame->setSize(Vec2(320, 200));
+  frame->setPos(240, 200);
+  auto title = ui.createText("UI kit sandbox", theme.textColor, "big");
+  title->setParent(frame);
+  auto input = ui.createTextInput("", "your name");
+  input->setParent(frame);
+  auto button = ui.createButton("Say hello");
+  button->setParent(frame);
+  // The owner lays its nodes out, again whenever the input's height follows its text.
+  bool laying = false;
+  auto layout = [&] {
+    if (laying) return;
+    laying = true;
+    const double pad = theme.padding;
+    title->setPos(pad, frame->Height() - title->Height() - pad);
+    input->setWidth(frame->Width() - 2 * pad);
+    input->setPos(pad, title->pos().y - input->Height() - pad);
+    button->setPos(pad, pad);
+    laying = false;
+  };
+  frame->parentDidResize = [&](UINode&) { layout(); };
+  input->contentDidResize = [&](UINode&) { layout(); };
+  layout();
+  std::string greeting;
+  button->setOnRelease([&] { greeting = "hello, " + input->Text(); });
+
+  // Type into the input, then tap the button, through the platform's input.
+  input->focus();
+  for (const char* c : {"O", "b", "l", "a", "r"}) world.input().key(c, InputCodes::NONE, 0, true);
+  const Vec2 at{(frame->pos().x + button->pos().x + 5) / 800, (frame->pos().y + button->pos().y + 5) / 600};
+  world.input().pointerDown(pointer_index::Touch1, at);
+  world.input().pointerUp(pointer_index::Touch1, at);
+  world.step(1.0 / 60);
+
+  print(*frame, 0);
+  fmt::print("button says: {}\n", greeting);
+  return 0;
+}

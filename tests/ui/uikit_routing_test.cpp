@@ -1,0 +1,249 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/audio.hpp"
+#include "tests/support/ui_fixture.hpp"
+
+namespace oblar {
+namespace {
+
+using testing::UIFixture;
+using N = LocalEvent::Name;
+
+struct UIKitRoutingTest : ::testing::Test {
+  UIFixture fx;
+};
+
+// A 50 x 50 frame at (110, 110) on the screen: at (10, 10) in a plain node at (100, 100).
+struct Target {
+  UINodePtr holder;
+  std::shared_ptr<FrameNode> frame;
+  std::string log;
+
+  Target(UIKitInstance& ui, bool press, bool release, bool cancel, bool drag) {
+    holder = ui.createNode();
+    holder->setPos(100, 100);
+    frame = ui.createFrame(RgbaColor(255, 0, 0));
+    frame->setParent(holder);
+    frame->setSize(Vec2(50, 50));
+    frame->setPos(10, 10);
+    auto add = [this](std::string entry) { log += (log.empty() ? "" : " ") + entry; };
+    if (press)
+      frame->setOnPress([add](UINode&, const PointerHit& h) { add(fmt::format("press({},{})", h.x, h.y)); });
+    if (release) frame->setOnRelease([add] { add("release"); });
+    if (cancel) frame->setOnCancel([add] { add("cancel"); });
+    if (drag) frame->setOnDrag([add](double x, double y) { add(fmt::format("drag({},{})", x, y)); });
+  }
+};
+
+enum class Act { Down, Drag, Up, Cancel };
+
+struct Step {
+  Act act;
+  bool onNode;  // at (120, 130) on the frame, else at (900, 400) on empty screen
+  int index;
+  bool captured;
+};
+
+TEST_F(UIKitRoutingTest, PressReleaseDragAndCancelTable) {
+  struct Case {
+    const char* name;
+    bool press, release, cancel, drag;
+    std::vector<Step> steps;
+    const char* log;
+  } cases[] = {
+      // clang-format off
+      {"press and release on the node",
+       true, true, true, true,
+       {{Act::Down, true, 1, true}, {Act::Up, true, 1, true}},
+       "press(10,20) release"},
+      {"a release off the node cancels",
+       true, true, true, true,
+       {{Act::Down, true, 1, true}, {Act::Up, false, 1, true}},
+       "press(10,20) cancel"},
+      {"a release on a node with only a press handler cancels",
+       true, false, true, false,
+       {{Act::Down, true, 1, true}, {Act::Up, true, 1, true}},
+       "press(10,20) cancel"},
+      {"a release handler alone takes the press",
+       false, true, true, false,
+       {{Act::Down, true, 1, true}, {Act::Up, true, 1, true}},
+       "release"},
+      {"a node without press or release handler lets everything pass",
+       false, false, true, true,
+       {{Act::Down, true, 1, false}, {Act::Drag, true, 1, false}, {Act::Up, true, 1, false}},
+       ""},
+      {"a drag reaches a drag handler, relative to the node",
+       true, true, false, true,
+       {{Act::Down, true, 1, true}, {Act::Drag, false, 1, true}, {Act::Up, true, 1, true}},
+       "press(10,20) drag(790,290) release"},
+      {"a drag without drag handler passes on",
+       true, true, false, false,
+       {{Act::Down, true, 1, true}, {Act::Drag, true, 1, false}, {Act::Up, true, 1, true}},
+       "press(10,20) release"},
+      {"a second pointer passes on",
+       true, true, true, true,
+       {{Act::Down, true, 1, true},
+        {Act::Down, true, 2, false},
+        {Act::Drag, true, 2, false},
+        {Act::Up, true, 2, false},
+        {Act::Up, true, 1, true}},
+       "press(10,20) release"},
+      {"a cancelled pointer ends the press and frees the instance",
+       true, true, true, false,
+       {{Act::Down, true, 1, true},
+        {Act::Cancel, true, 1, true},
+        {Act::Up, true, 1, false},
+        {Act::Down, true, 2, true},
+        {Act::Up, true, 2, true}},
+       "press(10,20) cancel press(10,20) release"},
+      {"a cancel of another pointer changes nothing",
+       true, true, true, false,
+       {{Act::Down, true, 1, true}, {Act::Cancel, true, 2, false}, {Act::Up, true, 1, true}},
+       "press(10,20) release"},
+      {"a press on empty screen passes on",
+       true, true, true, true,
+       {{Act::Down, false, 1, false}, {Act::Up, false, 1, false}},
+       ""},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    UIFixture f;
+    Target t(f.ui, c.press, c.release, c.cancel, c.drag);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      const double x = s.onNode ? 120 : 900, y = s.onNode ? 130 : 400;
+      bool captured = false;
+      switch (s.act) {
+        case Act::Down:
+          captured = f.down(x, y, s.index);
+          break;
+        case Act::Drag:
+          captured = f.drag(x, y, s.index);
+          break;
+        case Act::Up:
+          captured = f.up(x, y, s.index);
+          break;
+        case Act::Cancel:
+          captured = f.cancel(s.index);
+          break;
+      }
+      EXPECT_EQ(captured, s.captured) << c.name << ", step " << i;
+    }
+    EXPECT_EQ(t.log, c.log) << c.name;
+  }
+}
+
+TEST_F(UIKitRoutingTest, TheNodeAttachedLaterIsHitFirst) {
+  std::string log;
+  auto back = fx.ui.createFrame();
+  back->setSize(Vec2(100, 100));
+  back->setOnPress([&] { log += "back "; });
+  auto front = fx.ui.createFrame();
+  front->setSize(Vec2(100, 100));
+  front->setOnPress([&] { log += "front "; });
+  fx.tap(50, 50);
+  fx.ui.createNode();
+  back->setParent(fx.rootOf(*back));  // attached again, after a third sibling: now in front
+  fx.tap(50, 50, 2);
+  EXPECT_EQ(log, "front back ");
+}
+
+TEST_F(UIKitRoutingTest, TheSystemInstanceIsServedFirstAndEachFollowsOnePointer) {
+  auto& system = fx.systemUI();
+  std::string log;
+  auto sharedFrame = fx.ui.createFrame();
+  sharedFrame->setSize(Vec2(100, 100));
+  sharedFrame->setOnRelease([&] { log += "shared "; });
+  auto systemFrame = system.createFrame();
+  systemFrame->setSize(Vec2(100, 100));
+  systemFrame->setPos(200, 0);
+  systemFrame->setOnRelease([&] { log += "system "; });
+
+  // With the shared instance off, its node still takes presses: the system instance hits it.
+  fx.ui.turnOff();
+  EXPECT_TRUE(fx.tap(50, 50));
+  fx.ui.turnOn();
+  EXPECT_EQ(log, "shared ");
+
+  // Pointer 1 is followed by the system instance, pointer 2 by the shared one; a third finger
+  // finds both busy and passes on.
+  EXPECT_TRUE(fx.down(250, 50, 1));
+  EXPECT_TRUE(fx.down(50, 50, 2));
+  EXPECT_FALSE(fx.down(50, 50, 3));
+  EXPECT_TRUE(fx.up(50, 50, 2));
+  EXPECT_TRUE(fx.up(250, 50, 1));
+  EXPECT_EQ(log, "shared shared system ");
+
+  // With the system instance off, the shared instance takes presses on both instances' nodes.
+  system.turnOff();
+  EXPECT_TRUE(fx.tap(50, 50));
+  EXPECT_TRUE(fx.tap(250, 50));
+  EXPECT_EQ(log, "shared shared system shared system ");
+}
+
+TEST_F(UIKitRoutingTest, APressedNodeRemovedDuringThePressLetsTheReleasePass) {
+  auto frame = fx.ui.createFrame();
+  frame->setSize(Vec2(100, 100));
+  frame->setOnPress([](UINode& self) { self.remove(); });
+  EXPECT_TRUE(fx.down(50, 50));
+  EXPECT_FALSE(fx.up(50, 50));
+  EXPECT_FALSE(fx.down(50, 50));  // free again, and the frame is gone
+}
+
+TEST_F(UIKitRoutingTest, AButtonPressPlaysItsSoundAndGivesHapticFeedback) {
+  ButtonConfig silent;
+  silent.sound = "";
+  auto loud = fx.ui.createButton("abcde");
+  auto quiet = fx.ui.createButton("abcde", silent);
+  quiet->setPos(200, 0);
+  auto plays = [&](const std::string& sound) {
+    std::size_t n = 0;
+    for (const auto& o : fx.world.root()->children()) {
+      auto e = std::dynamic_pointer_cast<AudioEmitter>(o);
+      if (e && e->sound() == sound) n += e->playLog().size();
+    }
+    return n;
+  };
+  fx.tap(10, 10);
+  fx.tap(210, 10);
+  EXPECT_EQ(plays("button_1"), 1u);
+  EXPECT_EQ(fx.device.haptics, 2);
+}
+
+TEST_F(UIKitRoutingTest, HiddenAndTurnedOffInstancesLetPressesPass) {
+  auto frame = fx.ui.createFrame();
+  frame->setSize(Vec2(100, 100));
+  frame->setOnPress([] {});
+  fx.ui.hide();
+  EXPECT_FALSE(fx.ui.isShown());
+  EXPECT_FALSE(fx.tap(50, 50));
+  fx.ui.show();
+  EXPECT_TRUE(fx.tap(50, 50));
+  fx.ui.turnOff();
+  EXPECT_FALSE(fx.tap(50, 50));
+  fx.ui.turnOn();
+  frame->hide();
+  EXPECT_FALSE(fx.tap(50, 50));
+}
+
+TEST_F(UIKitRoutingTest, OnlyThePlatformsPrivilegeOpensTheSystemInstance) {
+  auto& a = fx.systemUI();
+  EXPECT_EQ(&a, &fx.systemUI());
+  EXPECT_NE(&a, &fx.ui);
+  EXPECT_TRUE(a.isSystem());
+  Platform other;
+  try {
+    fx.kit.systemUI(other.systemAccess());
+    FAIL() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "can't access system UI");
+  }
+  // Drawn on the elevated layer.
+  auto frame = a.createFrame();
+  EXPECT_TRUE(frame->object()->layers().has(uikit::UI_LAYER_SYSTEM));
+  EXPECT_TRUE(fx.ui.createFrame()->object()->layers().has(uikit::UI_LAYER));
+}
+
+}  // namespace
+}  // namespace oblar
