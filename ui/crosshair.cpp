@@ -1,6 +1,13 @@
 #include "ui/crosshair.hpp"
 
-namespace oblar::crosshair {
+#include "platform/screen.hpp"
+#include "platform/voxel_shape.hpp"
+#include "platform/world.hpp"
+#include "ui/uikit.hpp"
+
+namespace oblar {
+
+namespace crosshair {
 
 RgbaColor cellColor(int kind) { return kind == kWhite ? RgbaColor(255, 255, 255, 255) : RgbaColor(0, 0, 0, 102); }
 
@@ -22,4 +29,40 @@ std::vector<Cell> readPattern(std::string_view pattern) {
   return cells;
 }
 
-}  // namespace oblar::crosshair
+}  // namespace crosshair
+
+namespace {
+
+// Each block comes out one point wide.
+constexpr double kBlockScale = 0.2;
+
+}  // namespace
+
+void Crosshair::show(std::optional<std::string_view> pattern) {
+  if (!node_) build(pattern.value_or(crosshair::kDefaultPattern));
+  node_->show();
+}
+
+void Crosshair::hide() {
+  if (node_) node_->hide();
+}
+
+void Crosshair::build(std::string_view pattern) {
+  auto shape = EditableVoxelShape::create();
+  shape->palette().add(crosshair::cellColor(crosshair::kWhite));
+  shape->palette().add(crosshair::cellColor(crosshair::kDark));
+  for (const auto& cell : crosshair::readPattern(pattern)) {
+    shape->addBlockWithPaletteIndex(cell.kind, {cell.column, -cell.row, 0});
+  }
+  node_ = world_.require<UIKit>().sharedUI().createShape(shape->readOnlyCopy());
+  node_->setWidth(node_->Width() * kBlockScale);
+  node_->setHeight(node_->Height() * kBlockScale);
+  World& world = world_;
+  node_->parentDidResize = [&world](UINode& self) {
+    const ScreenInfo& screen = world.screen();
+    self.setPos(screen.width() / 2 - self.Width() / 2, screen.height() / 2 - self.Height() / 2);
+  };
+  node_->parentDidResize(*node_);
+}
+
+}  // namespace oblar

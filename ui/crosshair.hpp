@@ -1,12 +1,19 @@
 // The crosshair: a small pattern of blocks in the middle of the screen on the shared UI.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/values.hpp"
 
-namespace oblar::crosshair {
+namespace oblar {
+
+class ShapeNode;
+class World;
+
+namespace crosshair {
 
 inline constexpr int kWhite = 1;
 inline constexpr int kDark = 2;
@@ -40,4 +47,29 @@ struct Cell {
 // next row at the first column, any other character is an empty cell.
 std::vector<Cell> readPattern(std::string_view pattern);
 
-}  // namespace oblar::crosshair
+}  // namespace crosshair
+
+// One crosshair a world, built on the first show and kept; it stays in the middle of the
+// screen.
+class Crosshair {
+ public:
+  static constexpr std::string_view kName = "crosshair";
+
+  explicit Crosshair(World& world) : world_(world) {}
+
+  // Builds the crosshair on the first call, from the pattern or the default one; later calls
+  // ignore the pattern. Then shows it.
+  void show(std::optional<std::string_view> pattern = std::nullopt);
+  // Hides the crosshair once built; nothing before.
+  void hide();
+  // Null until the first show.
+  const std::shared_ptr<ShapeNode>& node() const { return node_; }
+
+ private:
+  void build(std::string_view pattern);
+
+  World& world_;
+  std::shared_ptr<ShapeNode> node_;
+};
+
+}  // namespace oblar

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/value.hpp"
@@ -13,6 +15,9 @@
 namespace oblar {
 
 class ButtonNode;
+class FrameNode;
+class World;
+struct Theme;
 
 namespace horizontal_list {
 
@@ -58,4 +63,28 @@ std::vector<double> rowPositions(const std::vector<double>& widths, double gap);
 double rowWidth(const std::vector<double>& widths, double gap);
 
 }  // namespace horizontal_list
+
+// Each button the list makes carries, in its object's fields, "t" = "button" and, for a tab
+// entry, "tab" and "tabParent".
+class HorizontalList {
+ public:
+  static constexpr std::string_view kName = "horizontal_list";
+
+  struct Result {
+    // Transparent, on the shared instance, with no parent: the caller gives it one. It is
+    // as wide as the buttons and their gaps and as high as the tallest button.
+    std::shared_ptr<FrameNode> frame;
+    std::vector<std::shared_ptr<ButtonNode>> buttons;
+  };
+
+  explicit HorizontalList(World& world) : world_(world) {}
+
+  // One button for each entry with an action, in order; laid out when the frame is given a
+  // parent and whenever that parent changes size.
+  Result create(const std::vector<horizontal_list::Entry>& data, const horizontal_list::Config& config = {});
+
+ private:
+  World& world_;
+};
+
 }  // namespace oblar
