@@ -30,7 +30,7 @@ constexpr double kCursorZ = -uikit::UI_FAR / 2 - UIKitInstance::kShapeScale;
 void place(UINode& node, const colorpicker::Rect& r) {
   node.setWidth(r.width);
   node.setHeight(r.height);
-  node.setPos(r.pos());
+  node.setPos(r.x, r.y);
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ std::shared_ptr<ColorPickerInstance> ColorPicker::create(ColorPickerConfig confi
   return picker;
 }
 
-ColorPickerInstance::ColorPickerInstance(World& world, std::shared_ptr<const Theme> theme, ColorPickerConfig cfg)
+ColorPickerInstance::ColorPickerInstance(World& world, std::shared_ptr<const Theme> theme,
+                                         ColorPickerConfig cfg)
     : config(std::move(cfg)), world_(world), theme_(std::move(theme)) {}
 
 std::shared_ptr<ShapeNode> ColorPickerInstance::addShape(UIKitInstance& ui, const UINodePtr& parent,
@@ -119,7 +120,8 @@ void ColorPickerInstance::wirePicks() {
   grid_->setOnDrag(drag([](ColorPickerInstance& p, double x, double y) { p.pickGrid(x, y); }));
   hue_->setOnPress(press([](ColorPickerInstance& p, const PointerHit& hit) { p.pickHue(hit.y); }));
   hue_->setOnDrag(drag([](ColorPickerInstance& p, double, double y) { p.pickHue(y); }));
-  if (alphaSteps_) alphaSteps_->setOnPress(press([](ColorPickerInstance& p, const PointerHit& hit) { p.pickStep(hit); }));
+  if (alphaSteps_)
+    alphaSteps_->setOnPress(press([](ColorPickerInstance& p, const PointerHit& hit) { p.pickStep(hit); }));
   closeBtn_->setOnRelease([weak] {
     auto p = weak.lock();
     if (!p) return;
@@ -198,7 +200,7 @@ void ColorPickerInstance::placeParts() {
   const auto& s = sizing_;
   place(*background_, {0, 0, s.width, s.height});
   closeBtn_->setWidth(s.closeButton.width);
-  closeBtn_->setPos(s.closeButton.pos());
+  closeBtn_->setPos(s.closeButton.x, s.closeButton.y);
   if (preview_) place(*preview_, s.preview);
   if (colorCode_) place(*colorCode_, s.preview);
   place(*grid_, s.grid);
@@ -216,7 +218,8 @@ void ColorPickerInstance::placeCursors(bool exactRing) {
   ring_->setPos(exactRing ? colorpicker::ringExactPos(s, hsv.saturation, hsv.value, ring_->size())
                           : colorpicker::ringCellPos(s, hsv.saturation, hsv.value, ring_->size()));
   hueCursor_->setPos(colorpicker::hueCursorPos(s, hsv.hue, hueCursor_->size()));
-  if (alphaCursor_) alphaCursor_->setPos(colorpicker::opacityCursorPos(s, color_.currentAlpha, alphaCursor_->size()));
+  if (alphaCursor_)
+    alphaCursor_->setPos(colorpicker::opacityCursorPos(s, color_.currentAlpha, alphaCursor_->size()));
 }
 
 void ColorPickerInstance::refreshColor() {

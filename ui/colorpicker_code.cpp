@@ -1,13 +1,13 @@
 #include "ui/colorpicker_code.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace oblar::colorpicker {
 
@@ -47,10 +47,12 @@ bool allDigits(std::string_view s) {
 std::optional<double> decimalNumber(std::string_view s) {
   std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
   const std::size_t exp = s.find_first_of("eE", i);
-  const std::string_view mantissa = s.substr(i, exp == std::string_view::npos ? std::string_view::npos : exp - i);
+  const std::string_view mantissa =
+      s.substr(i, exp == std::string_view::npos ? std::string_view::npos : exp - i);
   const std::size_t dot = mantissa.find('.');
   const std::string_view whole = mantissa.substr(0, dot);
-  const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : mantissa.substr(dot + 1);
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view{} : mantissa.substr(dot + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
   if (!allDigits(whole) || !allDigits(fraction)) return std::nullopt;
   if (exp != std::string_view::npos) {
@@ -116,7 +118,9 @@ std::optional<RgbaColor> parseColorCode(std::string_view text) {
   return parseHexCode(text);
 }
 
-std::string colorCodeText(const RgbaColor& color) { return fmt::format("({},{},{})", color.r, color.g, color.b); }
+std::string colorCodeText(const RgbaColor& color) {
+  return fmt::format("({},{},{})", color.r, color.g, color.b);
+}
 
 RgbaColor blendOver(const RgbaColor& color, int alpha, std::uint8_t background) {
   // In whole numbers, so an opaque colour comes out exactly itself.

@@ -81,11 +81,11 @@ Vec2 ringCellPos(const Sizing& s, double saturation, double value, const Vec2& r
   const int cs = std::min(static_cast<int>(std::floor(saturation * kPaletteShapeSize)), last);
   const int cv = std::min(static_cast<int>(std::floor(value * kPaletteShapeSize)), last);
   const double cell = s.side / kPaletteShapeSize;
-  return centredOn(s.grid.pos() + Vec2(cs + 0.5, cv + 0.5) * cell, ringSize);
+  return centredOn(Vec2(s.grid.x, s.grid.y) + Vec2(cs + 0.5, cv + 0.5) * cell, ringSize);
 }
 
 Vec2 ringExactPos(const Sizing& s, double saturation, double value, const Vec2& ringSize) {
-  return centredOn(s.grid.pos() + Vec2(saturation, value) * s.side, ringSize);
+  return centredOn(Vec2(s.grid.x, s.grid.y) + Vec2(saturation, value) * s.side, ringSize);
 }
 
 int opacityStepIndex(int alpha) {
@@ -110,9 +110,10 @@ double pickHue(double y, double side) {
 
 int stepAlpha(int i) { return 255 * i / kNbAlphaSteps; }
 
-std::pair<int, int> gridCellOfEntry(int k) { return {(k - 1) / kPaletteShapeSize, (k - 1) % kPaletteShapeSize}; }
+std::pair<int, int> gridCellOfEntry(int k) {
+  return {(k - 1) / kPaletteShapeSize, (k - 1) % kPaletteShapeSize};
+}
 
 double hueOfColumnBlock(int k) { return k * 360.0 / (kHueBlocks - 1); }
 
 }  // namespace oblar::colorpicker
-

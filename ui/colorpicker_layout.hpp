@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/values.hpp"
+#include "ui/uikit_metrics.hpp"
 
 namespace oblar::colorpicker {
 
@@ -12,14 +13,7 @@ inline constexpr int kPaletteShapeSize = 11;
 inline constexpr int kNbAlphaSteps = 6;
 inline constexpr int kHueBlocks = 64;
 
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  Vec2 pos() const { return {x, y}; }
-  bool operator==(const Rect&) const = default;
-};
+using Rect = uikit::Box;
 
 struct SizingInput {
   double maxWidth = 500;

@@ -31,7 +31,8 @@ void recolourGrid(VoxelShape& grid, double hue) {
 
 std::shared_ptr<EditableVoxelShape> makeHueShape() {
   auto shape = EditableVoxelShape::create("ColorPickerHue");
-  for (int k = 0; k < kHueBlocks; ++k) shape->addBlock(RgbaColor::fromHsv(hueOfColumnBlock(k), 1, 1), {0, k, 0});
+  for (int k = 0; k < kHueBlocks; ++k)
+    shape->addBlock(RgbaColor::fromHsv(hueOfColumnBlock(k), 1, 1), {0, k, 0});
   return shape;
 }
 
@@ -40,14 +41,16 @@ std::shared_ptr<EditableVoxelShape> makeCheckerboard(int columns, int rows) {
   const int white = shape->palette().add(RgbaColor::white());
   const int grey = shape->palette().add(RgbaColor::grey());
   for (int x = 0; x < columns; ++x) {
-    for (int y = 0; y < rows; ++y) shape->addBlockWithPaletteIndex((x + y) % 2 == 0 ? white : grey, {x, y, 0});
+    for (int y = 0; y < rows; ++y)
+      shape->addBlockWithPaletteIndex((x + y) % 2 == 0 ? white : grey, {x, y, 0});
   }
   return shape;
 }
 
 std::shared_ptr<EditableVoxelShape> makeStepsShape() {
   auto shape = EditableVoxelShape::create("ColorPickerSteps");
-  for (int i = 1; i <= kNbAlphaSteps; ++i) shape->addBlock(RgbaColor(255, 255, 255, stepAlpha(i)), {0, i - 1, 0});
+  for (int i = 1; i <= kNbAlphaSteps; ++i)
+    shape->addBlock(RgbaColor(255, 255, 255, stepAlpha(i)), {0, i - 1, 0});
   return shape;
 }
 

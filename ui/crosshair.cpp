@@ -9,7 +9,9 @@ namespace oblar {
 
 namespace crosshair {
 
-RgbaColor cellColor(int kind) { return kind == kWhite ? RgbaColor(255, 255, 255, 255) : RgbaColor(0, 0, 0, 102); }
+RgbaColor cellColor(int kind) {
+  return kind == kWhite ? RgbaColor(255, 255, 255, 255) : RgbaColor(0, 0, 0, 102);
+}
 
 std::vector<Cell> readPattern(std::string_view pattern) {
   std::vector<Cell> cells;

@@ -94,7 +94,9 @@ HorizontalList::Result HorizontalList::create(const std::vector<horizontal_list:
     out.buttons.push_back(std::move(button));
   }
   auto buttons = std::make_shared<Buttons>(out.buttons);
-  out.frame->_width = [buttons, gap](const UINode&) { return horizontal_list::rowWidth(widthsOf(*buttons), gap); };
+  out.frame->_width = [buttons, gap](const UINode&) {
+    return horizontal_list::rowWidth(widthsOf(*buttons), gap);
+  };
   out.frame->_height = [buttons](const UINode&) {
     double h = 0;
     for (const auto& b : *buttons) h = std::max(h, b->Height());

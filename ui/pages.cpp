@@ -1,8 +1,8 @@
 #include "ui/pages.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "platform/world.hpp"
 #include "ui/uitheme.hpp"
@@ -56,7 +56,8 @@ void PagesNode::build(UIKitInstance& ui) {
   next_ = ui.createButton(pages::kNextArrow);
   previous_ = ui.createButton(pages::kPreviousArrow);
   label_ = ui.createText(state_.label(), theme_->textColor);
-  for (const UINodePtr& part : {UINodePtr(next_), UINodePtr(previous_), UINodePtr(label_)}) part->setParent(node);
+  for (const UINodePtr& part : {UINodePtr(next_), UINodePtr(previous_), UINodePtr(label_)})
+    part->setParent(node);
 
   // The node's hooks own the pager; the arrows only refer to it.
   auto self = shared_from_this();
@@ -64,7 +65,9 @@ void PagesNode::build(UIKitInstance& ui) {
     return self->previous_->Width() + self->theme_->padding + self->label_->Width() + self->theme_->padding +
            self->next_->Width();
   };
-  node->_height = [self](const UINode&) { return std::max(self->previous_->Height(), self->label_->Height()); };
+  node->_height = [self](const UINode&) {
+    return std::max(self->previous_->Height(), self->label_->Height());
+  };
   node->contentDidResize = [self](UINode&) { self->layout(); };
   std::weak_ptr<PagesNode> weak = self;
   next_->setOnRelease([weak] {

@@ -57,9 +57,10 @@ std::shared_ptr<TextLabel> TextBubble::makeBubble(SceneObject& object) {
   return label;
 }
 
-void TextBubble::set(const SceneObjectPtr& object, std::optional<std::string> text, std::optional<double> duration,
-                     std::optional<Vec3> offset, std::optional<RgbaColor> color,
-                     std::optional<RgbaColor> backgroundColor, std::optional<bool> tail) {
+void TextBubble::set(const SceneObjectPtr& object, std::optional<std::string> text,
+                     std::optional<double> duration, std::optional<Vec3> offset,
+                     std::optional<RgbaColor> color, std::optional<RgbaColor> backgroundColor,
+                     std::optional<bool> tail) {
   if (!object) return;
   auto label = bubbleOf(*object);
   if (!label) label = makeBubble(*object);

@@ -53,8 +53,8 @@ class TextBubble {
   // duration above 0 the text is emptied when it runs out. A null object does nothing.
   void set(const SceneObjectPtr& object, std::optional<std::string> text = std::nullopt,
            std::optional<double> duration = std::nullopt, std::optional<Vec3> offset = std::nullopt,
-           std::optional<RgbaColor> color = std::nullopt, std::optional<RgbaColor> backgroundColor = std::nullopt,
-           std::optional<bool> tail = std::nullopt);
+           std::optional<RgbaColor> color = std::nullopt,
+           std::optional<RgbaColor> backgroundColor = std::nullopt, std::optional<bool> tail = std::nullopt);
   // Removes the object's bubble and its timeout, if it has one.
   void clear(const SceneObjectPtr& object);
 

@@ -1,8 +1,13 @@
+#include "ui/colorpicker.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/inputcodes.hpp"
+#include "tests/support/ui_fixture.hpp"
 #include "ui/colorpicker_code.hpp"
 #include "ui/colorpicker_layout.hpp"
 #include "ui/colorpicker_state.hpp"
@@ -211,12 +216,6 @@ TEST(ColorCode, BlendsOverWhiteAndGrey) {
   EXPECT_EQ(colorpicker::blendOver(red, 0, 128), RgbaColor(128, 128, 128));
 }
 
-}  // namespace
-}  // namespace oblar
-
-namespace oblar {
-namespace {
-
 using colorpicker::ColorState;
 
 TEST(ColorPickerState, StartsRedAndOpaqueAndKeepsOpacityApart) {
@@ -254,6 +253,261 @@ TEST(ColorPickerState, GridIsRecolouredOnlyWhenTheHueChanges) {
   c.pickHue(120);
   EXPECT_TRUE(c.takeRecolour());
   EXPECT_FALSE(c.takeRecolour());
+}
+
+using testing::UIFixture;
+
+// In the fixture the close button "❌" is 30 x 34 and the "#FFFFFF" measure 70 x 34, so the
+// default picker is 332 x 300 with a grid of 260.
+struct ColorPickerTest : ::testing::Test {
+  UIFixture fx;
+  ColorPicker& module = fx.world.require<ColorPicker>();
+  std::vector<RgbaColor> picks;
+  int closed = 0;
+
+  std::shared_ptr<ColorPickerInstance> make(ColorPickerConfig config = {}) {
+    auto picker = module.create(std::move(config));
+    picker->didPickColor = [this](ColorPickerInstance& p, const RgbaColor& c) {
+      EXPECT_EQ(c, p.getColor());
+      picks.push_back(c);
+    };
+    picker->didClose = [this](ColorPickerInstance&) { ++closed; };
+    return picker;
+  }
+  static Vec2 at(const UINode& node) { return {node.pos().x, node.pos().y}; }
+  // A screen point inside a part of a picker standing at the root's origin.
+  static Vec2 inside(const UINode& part, double fx, double fy) {
+    Vec2 p = at(part);
+    for (auto parent = part.parent(); parent; parent = parent->parent()) p += at(*parent);
+    return {p.x + part.Width() * fx, p.y + part.Height() * fy};
+  }
+  void typeText(const std::string& text) {
+    for (char c : text) fx.type(std::string(1, c));
+  }
+};
+
+TEST_F(ColorPickerTest, TheLayoutPlacesEveryPart) {
+  auto p = make();
+  const auto node = p->node();
+  EXPECT_EQ(node->size(), Vec2(332, 300));
+  EXPECT_EQ(p->background()->size(), Vec2(332, 300));
+  EXPECT_EQ(p->background()->Color(), RgbaColor(50, 50, 50, 200));
+  EXPECT_EQ(at(*p->grid()), Vec2(0, 40));
+  EXPECT_EQ(p->grid()->size(), Vec2(260, 260));
+  EXPECT_EQ(at(*p->hueColumn()), Vec2(266, 40));
+  EXPECT_EQ(p->hueColumn()->size(), Vec2(30, 260));
+  EXPECT_EQ(at(*p->opacityColumn()), Vec2(302, 40));
+  EXPECT_EQ(p->opacityColumn()->size(), Vec2(30, 260));
+  EXPECT_EQ(at(*p->opacitySteps()), Vec2(6, 6));
+  EXPECT_EQ(p->opacitySteps()->size(), Vec2(18, 248));
+  EXPECT_EQ(at(*p->closeBtn()), Vec2(302, 0));
+  EXPECT_EQ(at(*p->preview()), Vec2(6, 6));
+  EXPECT_EQ(p->preview()->size(), Vec2(296, 34));
+  EXPECT_EQ(at(*p->colorCode()), Vec2(6, 6));
+  EXPECT_EQ(p->colorCode()->Width(), 296);
+  EXPECT_EQ(p->closeBtn()->Text(), "\u274C");
+  EXPECT_EQ(p->ring()->size(), Vec2(15, 15));
+}
+
+TEST_F(ColorPickerTest, ANewPickerIsRedWithTheGridAtHue160) {
+  auto p = make();
+  EXPECT_EQ(p->getColor(), RgbaColor(255, 0, 0, 255));
+  EXPECT_EQ(p->colorCode()->Text(), "(255,255,255)");
+  EXPECT_FALSE(p->previousColor());
+  const auto& grid = p->grid()->shape()->palette();
+  EXPECT_EQ(grid.size(), 121u);
+  EXPECT_EQ(grid.color(121), RgbaColor::fromHsv(160, 1, 1));
+  EXPECT_EQ(grid.color(1), RgbaColor::black());
+  EXPECT_EQ(p->finalShape()->palette().color(1), RgbaColor::white());
+  EXPECT_EQ(p->finalShape()->palette().color(2), RgbaColor::grey());
+  // Ring on the top-right cell, hue cursor at the bottom, opacity cursor on the top step.
+  const double cell = 260.0 / 11;
+  EXPECT_EQ(at(*p->ring()), Vec2(10.5 * cell - 7.5, 40 + 10.5 * cell - 7.5));
+  EXPECT_EQ(at(*p->hueCursor()), Vec2(266, 40 - 7.5));
+  EXPECT_EQ(at(*p->opacityCursor()), Vec2(302, 40 + 260.0 / 6 * 5.5 - 7.5));
+}
+
+TEST_F(ColorPickerTest, SetColorKeepsTheOpacityAndRecoloursWithoutAPick) {
+  auto p = make();
+  p->setColor(RgbaColor(12, 34, 56, 10));
+  EXPECT_EQ(p->getColor(), RgbaColor(12, 34, 56, 255));
+  EXPECT_EQ(p->colorCode()->Text(), "(12,34,56)");
+  const double hue = RgbaColor(12, 34, 56).hue();
+  EXPECT_EQ(p->grid()->shape()->palette().color(121), RgbaColor::fromHsv(hue, 1, 1));
+  EXPECT_EQ(p->previousColor()->hue, hue);
+  EXPECT_EQ(p->finalShape()->palette().color(1), RgbaColor(12, 34, 56));
+  p->setColor(std::nullopt);
+  EXPECT_EQ(p->getColor(), RgbaColor(12, 34, 56, 255));
+  EXPECT_TRUE(picks.empty());
+}
+
+TEST_F(ColorPickerTest, GridAndHuePicksClampOutsideTheirParts) {
+  auto p = make();
+  const Vec2 g = inside(*p->grid(), 0.5, 0.5);
+  ASSERT_TRUE(fx.down(g.x, g.y));
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_NEAR(p->currentColor().saturation(), 0.5, 0.01);
+  fx.drag(-40, g.y);
+  fx.up(-40, g.y);
+  EXPECT_EQ(picks.size(), 2u);
+  EXPECT_EQ(p->currentColor().saturation(), 0);
+  const std::string grey = std::to_string(p->currentColor().r);
+  EXPECT_EQ(p->colorCode()->Text(), "(" + grey + "," + grey + "," + grey + ")");
+
+  p->setColor(RgbaColor(0, 0, 255));
+  const Vec2 h = inside(*p->hueColumn(), 0.5, 0.25);
+  ASSERT_TRUE(fx.down(h.x, h.y));
+  EXPECT_NEAR(p->currentColor().hue(), 90, 1);
+  fx.drag(h.x, 1000);
+  fx.up(h.x, 1000);
+  EXPECT_EQ(p->getColor(), RgbaColor(255, 0, 0, 255));
+  EXPECT_EQ(picks.size(), 4u);
+}
+
+TEST_F(ColorPickerTest, TheRingFollowsTheExactPointAfterARefresh) {
+  auto p = make();
+  p->setColor(RgbaColor::fromHsv(0, 1, 0.5));
+  const double v = p->currentColor().value();
+  EXPECT_EQ(at(*p->ring()), Vec2(260 - 7.5, 40 + v * 260 - 7.5));
+}
+
+TEST_F(ColorPickerTest, TheLowestOpacityStepGives42) {
+  auto p = make();
+  p->setColor(RgbaColor(255, 0, 0));
+  const Vec2 step = inside(*p->opacitySteps(), 0.5, 0.5 / 6);
+  ASSERT_TRUE(fx.down(step.x, step.y));
+  fx.drag(step.x, step.y + 200);
+  fx.up(step.x, step.y + 200);
+  EXPECT_EQ(p->currentAlpha(), 42);
+  EXPECT_EQ(picks, std::vector<RgbaColor>{RgbaColor(255, 0, 0, 42)});
+  EXPECT_EQ(at(*p->opacityCursor()), Vec2(302, 40 + 260.0 / 6 * 0.5 - 7.5));
+  EXPECT_EQ(p->finalShape()->palette().color(1), RgbaColor(255, 213, 213));
+  EXPECT_EQ(p->finalShape()->palette().color(2), RgbaColor(148, 106, 106));
+}
+
+TEST_F(ColorPickerTest, AnEnteredCodeSetsTheColourWithoutAPick) {
+  auto p = make();
+  p->colorCode()->focus();
+  EXPECT_EQ(p->colorCode()->Text(), "");
+  EXPECT_FALSE(p->preview()->isVisible());
+  typeText("(12, 34, 56)");
+  fx.down(900, 450);  // a press anywhere takes the focus away
+  EXPECT_TRUE(p->preview()->isVisible());
+  EXPECT_EQ(p->getColor(), RgbaColor(12, 34, 56, 255));
+  EXPECT_EQ(p->colorCode()->Text(), "(12,34,56)");
+  EXPECT_TRUE(picks.empty());
+
+  p->colorCode()->focus();
+  typeText("300,1,2");
+  fx.down(900, 450);
+  EXPECT_EQ(p->getColor(), RgbaColor(12, 34, 56, 255));
+  EXPECT_EQ(p->colorCode()->Text(), "(12,34,56)");
+}
+
+TEST_F(ColorPickerTest, ReturnEntersAValidCodeAndKeepsTheFocus) {
+  auto p = make();
+  p->colorCode()->focus();
+  typeText("#ffaa00");
+  EXPECT_TRUE(fx.key("\r", InputCodes::RETURN));
+  EXPECT_EQ(p->getColor(), RgbaColor(255, 170, 0, 255));
+  EXPECT_EQ(p->colorCode()->Text(), "(255,170,0)");
+  EXPECT_TRUE(p->colorCode()->isFocused());
+  typeText("x");
+  fx.key("\r", InputCodes::RETURN);
+  EXPECT_EQ(p->colorCode()->Text(), "(255,170,0)x");
+  EXPECT_EQ(p->getColor(), RgbaColor(255, 170, 0, 255));
+  EXPECT_TRUE(picks.empty());
+}
+
+TEST_F(ColorPickerTest, CloseDetachesUnlessTheOwnerHandlesIt) {
+  auto p = make();
+  const auto node = p->node();
+  p->closeBtn()->release();
+  EXPECT_FALSE(node->hasParent());
+  EXPECT_EQ(closed, 1);
+  node->show();
+  EXPECT_TRUE(node->hasParent());
+
+  int ownerClose = 0;
+  p->onClose = [&] { ++ownerClose; };
+  p->closeBtn()->release();
+  EXPECT_EQ(ownerClose, 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(node->hasParent());
+}
+
+TEST_F(ColorPickerTest, LimitsAreReadAtEveryLayout) {
+  auto p = make();
+  int asked = 0;
+  int refreshed = 0;
+  p->didRefresh = [&](ColorPickerInstance&) { ++refreshed; };
+  p->setMaxSize(200.0, [&] {
+    ++asked;
+    return 250.0;
+  });
+  EXPECT_EQ(p->node()->Width(), 200);
+  p->config.maxWidth = 1000.0;
+  p->refresh();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(p->node()->size(), Vec2(250 - 40 + 72, 250));
+}
+
+TEST_F(ColorPickerTest, ConfigurationsShapeTheBottomBarAndColumns) {
+  ColorPickerConfig noOpacity;
+  noOpacity.transparency = false;
+  auto a = make(noOpacity);
+  EXPECT_FALSE(a->opacityColumn());
+  EXPECT_FALSE(a->opacityCursor());
+  EXPECT_EQ(a->node()->Width(), 296);
+  a->setColor(RgbaColor(1, 2, 3));
+
+  ColorPickerConfig codeOnly;
+  codeOnly.colorPreview = false;
+  auto b = make(codeOnly);
+  EXPECT_FALSE(b->preview());
+  EXPECT_EQ(at(*b->closeBtn()), Vec2(302, 0));
+  EXPECT_EQ(b->closeBtn()->Width(), 30);
+  EXPECT_EQ(b->colorCode()->Width(), 296);
+  b->colorCode()->focus();
+  fx.down(900, 450);
+
+  ColorPickerConfig bare;
+  bare.colorPreview = false;
+  bare.colorCode = false;
+  bare.extraPadding = true;
+  auto c = make(bare);
+  EXPECT_FALSE(c->colorCode());
+  EXPECT_EQ(at(*c->closeBtn()), Vec2(6, 6));
+  EXPECT_EQ(c->closeBtn()->Width(), c->node()->Width() - 12);
+  EXPECT_EQ(at(*c->grid()), Vec2(6, c->node()->Height() - c->grid()->Height() - 6));
+}
+
+TEST_F(ColorPickerTest, CloseButtonColours) {
+  ColorPickerConfig config;
+  config.closeBtnColor = RgbaColor(10, 20, 30);
+  config.closeBtnIcon = "Done";
+  config.previewColorInCloseBtn = true;
+  auto p = make(config);
+  EXPECT_EQ(p->closeBtn()->Text(), "Done");
+  EXPECT_EQ(p->closeBtn()->colors().background, RgbaColor(10, 20, 30));
+  EXPECT_EQ(p->closeBtn()->colors().text, RgbaColor::white());
+  p->setColor(RgbaColor(0, 0, 255));
+  EXPECT_EQ(p->closeBtn()->colors().background, RgbaColor(0, 0, 255));
+  EXPECT_EQ(p->closeBtn()->colors().text, RgbaColor::white());
+}
+
+TEST_F(ColorPickerTest, RemovingThePickerWhileItsFieldIsFocused) {
+  auto p = make();
+  std::weak_ptr<ColorPickerInstance> weak = p;
+  p->colorCode()->focus();
+  typeText("1,2,3");
+  const auto node = p->node();
+  p.reset();
+  node->remove();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_FALSE(fx.kit.focused());
+  EXPECT_TRUE(picks.empty());
 }
 
 }  // namespace

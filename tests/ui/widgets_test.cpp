@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ui_fixture.hpp"
 #include "tests/support/world_fixture.hpp"
 #include "ui/box_outline.hpp"
 #include "ui/crosshair.hpp"
@@ -25,8 +26,8 @@ std::vector<std::string> render(const std::vector<crosshair::Cell>& cells) {
 
 TEST(CrosshairPattern, DefaultIsAnOutlinedPlus) {
   const std::vector<std::string> expected{
-      "    2222",     "    2112", "    2112", "    2112", "222222222222", "21112  21112",
-      "21112  21112", "222222222222", "    2112", "    2112", "    2112", "    2222",
+      "    2222",     "    2112",     "    2112", "    2112", "222222222222", "21112  21112",
+      "21112  21112", "222222222222", "    2112", "    2112", "    2112",     "    2222",
   };
   EXPECT_EQ(render(crosshair::readPattern(crosshair::kDefaultPattern)), expected);
 }
@@ -41,6 +42,50 @@ TEST(CrosshairPattern, OnlyOnesAndTwosMakeBlocks) {
   EXPECT_TRUE(crosshair::readPattern("abc 0 3").empty());
   EXPECT_EQ(crosshair::cellColor(kWhite), RgbaColor(255, 255, 255, 255));
   EXPECT_EQ(crosshair::cellColor(kDark), RgbaColor(0, 0, 0, 102));
+}
+
+struct CrosshairTest : ::testing::Test {
+  testing::UIFixture fx;
+  Crosshair& crosshair = fx.world.require<Crosshair>();
+};
+
+TEST_F(CrosshairTest, HideBeforeShowBuildsNothing) {
+  crosshair.hide();
+  EXPECT_FALSE(crosshair.node());
+}
+
+TEST_F(CrosshairTest, TheDefaultIsTwelvePointsInTheMiddleOfTheScreen) {
+  crosshair.show();
+  const auto node = crosshair.node();
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->instance(), &fx.ui);
+  EXPECT_EQ(node->shape()->blockCount(), crosshair::readPattern(crosshair::kDefaultPattern).size());
+  EXPECT_EQ(node->size(), Vec2(12, 12));
+  EXPECT_EQ(node->pos().x, 494);
+  EXPECT_EQ(node->pos().y, 244);
+
+  fx.world.screen().setSize(800, 600);
+  EXPECT_EQ(node->pos().x, 394);
+  EXPECT_EQ(node->pos().y, 294);
+
+  crosshair.hide();
+  EXPECT_FALSE(node->isVisible());
+  crosshair.show();
+  EXPECT_TRUE(node->isVisible());
+  EXPECT_TRUE(node->hasParent());
+}
+
+TEST_F(CrosshairTest, TheFirstPatternStays) {
+  crosshair.show("12");
+  const auto node = crosshair.node();
+  const auto& shape = *node->shape();
+  ASSERT_EQ(shape.blockCount(), 2u);
+  EXPECT_EQ(shape.block({0, 0, 0})->color, RgbaColor(255, 255, 255, 255));
+  EXPECT_EQ(shape.block({1, 0, 0})->color, RgbaColor(0, 0, 0, 102));
+  EXPECT_EQ(node->size(), Vec2(2, 1));
+  crosshair.show("111\n111");
+  EXPECT_EQ(crosshair.node(), node);
+  EXPECT_EQ(node->shape()->blockCount(), 2u);
 }
 
 struct BoxOutlineTest : ::testing::Test {
