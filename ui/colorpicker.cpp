@@ -39,15 +39,14 @@ std::shared_ptr<ColorPickerInstance> ColorPicker::create(ColorPickerConfig confi
   UIKitInstance& ui = config.uikit ? *config.uikit : world_.require<UIKit>().sharedUI();
   config.uikit = nullptr;
   std::shared_ptr<ColorPickerInstance> picker(
-      new ColorPickerInstance(world_, world_.require<UITheme>().current, std::move(config)));
+      new ColorPickerInstance(world_.require<UITheme>().current, std::move(config)));
   picker->build(ui);
   picker->refresh();
   return picker;
 }
 
-ColorPickerInstance::ColorPickerInstance(World& world, std::shared_ptr<const Theme> theme,
-                                         ColorPickerConfig cfg)
-    : config(std::move(cfg)), world_(world), theme_(std::move(theme)) {}
+ColorPickerInstance::ColorPickerInstance(std::shared_ptr<const Theme> theme, ColorPickerConfig cfg)
+    : config(std::move(cfg)), theme_(std::move(theme)) {}
 
 std::shared_ptr<ShapeNode> ColorPickerInstance::addShape(UIKitInstance& ui, const UINodePtr& parent,
                                                          const std::shared_ptr<VoxelShape>& shape) {

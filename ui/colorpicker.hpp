@@ -104,7 +104,7 @@ class ColorPickerInstance : public std::enable_shared_from_this<ColorPickerInsta
 
  private:
   friend class ColorPicker;
-  ColorPickerInstance(World& world, std::shared_ptr<const Theme> theme, ColorPickerConfig config);
+  ColorPickerInstance(std::shared_ptr<const Theme> theme, ColorPickerConfig config);
 
   void build(UIKitInstance& ui);
   void buildColumns(UIKitInstance& ui, const UINodePtr& node);
@@ -124,7 +124,6 @@ class ColorPickerInstance : public std::enable_shared_from_this<ColorPickerInsta
   // Reads the field's text; a colour so read goes to setColor. Gives whether one was read.
   bool enterCode();
 
-  World& world_;
   std::shared_ptr<const Theme> theme_;
   std::weak_ptr<UINode> node_;
   colorpicker::ColorState color_;

@@ -78,7 +78,7 @@ class PagesNode : public std::enable_shared_from_this<PagesNode> {
 
  private:
   friend class Pages;
-  PagesNode(std::shared_ptr<const Theme> theme) : theme_(std::move(theme)) {}
+  explicit PagesNode(std::shared_ptr<const Theme> theme) : theme_(std::move(theme)) {}
   void build(UIKitInstance& ui);
   void turn(bool forward);
   static void refreshArrow(ButtonNode& arrow, const char* text, bool enabled);
