@@ -1,13 +1,17 @@
 // The uikit sandbox: a headless demo of the UI kit. Builds a frame holding a text, a button and
 // a text input, types into the input and presses the button, then prints the node tree with
-// positions, sizes and colours.
+// positions, sizes and colours. With --png FILE it also draws the frame into a PNG file.
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "core/inputcodes.hpp"
 #include "platform/input.hpp"
+#include "platform/render_png.hpp"
+#include "platform/renderer.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
 #include "ui/uikit.hpp"
@@ -43,10 +47,34 @@ void print(const UINode& node, int depth) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string png;
+  double scale = 2;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--png" && i + 1 < argc) {
+      png = argv[++i];
+    } else if (arg == "--scale" && i + 1 < argc) {
+      scale = std::atof(argv[++i]);
+    } else {
+      fmt::print(stderr, "usage: uikit [--png FILE [--scale N]]\n");
+      return arg == "--help" ? 0 : 2;
+    }
+  }
   Platform platform;
   World world(platform);
   world.screen().setSize(800, 600);
+  Renderer* renderer = nullptr;
+  if (!png.empty()) {
+    try {
+      renderer = &world.require<Renderer>();
+    } catch (const std::runtime_error& e) {
+      fmt::print(stderr, "uikit: {}\n", e.what());
+      return 1;
+    }
+    // Labels measure with the fonts they are drawn with.
+    world.text().metric = renderer->fontMetric();
+  }
   auto& ui = world.require<UIKit>().sharedUI();
   const Theme& theme = *world.require<UITheme>().current;
 
@@ -87,5 +115,14 @@ int main() {
 
   print(*frame, 0);
   fmt::print("button says: {}\n", greeting);
+  if (renderer) {
+    try {
+      writePngFile(png, renderer->renderFrame(scale > 0 ? scale : 2));
+    } catch (const std::runtime_error& e) {
+      fmt::print(stderr, "uikit: {}\n", e.what());
+      return 1;
+    }
+    fmt::print("wrote {}\n", png);
+  }
   return 0;
 }

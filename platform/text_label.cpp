@@ -164,7 +164,11 @@ double TextLabel::width() const {
   return w + 2 * padding_;
 }
 
-double TextLabel::height() const { return lines().size() * metric_->lineHeight(fontSize_) + 2 * padding_; }
+// An empty label is one line high, as a caret in it would be.
+double TextLabel::height() const {
+  const double count = std::max<std::size_t>(1, lines().size());
+  return count * metric_->lineHeight(fontSize_) + 2 * padding_;
+}
 
 std::optional<AxisBox> TextLabel::localBoundingBox() const {
   const double w = width(), h = height();

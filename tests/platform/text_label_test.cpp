@@ -32,7 +32,7 @@ TEST(TextLabelMeasure, SizeWithPaddingAndUtf8) {
   EXPECT_DOUBLE_EQ(label->width(), 30);
   label->setText("");
   EXPECT_DOUBLE_EQ(label->width(), 0);
-  EXPECT_DOUBLE_EQ(label->height(), 0);
+  EXPECT_DOUBLE_EQ(label->height(), 25);  // still one line high
   label->setText("a\n");
   EXPECT_EQ(label->lines().size(), 2u);
 }

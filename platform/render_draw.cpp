@@ -1,0 +1,197 @@
+#include "platform/render_draw.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace oblar {
+
+namespace {
+
+// Largest side of a text bitmap, in pixels.
+constexpr double kMaxTextPixels = 4096;
+
+std::array<Vec3, 4> quadCorners(const QuadItem& q) {
+  double x0 = -q.anchor.x * q.width, y0 = -q.anchor.y * q.height;
+  double x1 = x0 + q.width, y1 = y0 + q.height;
+  return {{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}};
+}
+
+double axisLength(const Mat4& m, int column) {
+  return Vec3(m.m[0][column], m.m[1][column], m.m[2][column]).length();
+}
+
+double viewDepth(const RenderView& view, const Mat4& model, const Vec3& local) {
+  return view.worldToView().transformPoint(model.transformPoint(local)).z;
+}
+
+// A screen-space label: at its projected origin, facing the camera, one unit a point.
+std::optional<Mat4> billboard(const RenderView& view, const Mat4& model) {
+  Vec3 p = view.worldToView().transformPoint(model.transformPoint({}));
+  if (!view.orthographic() && p.z <= 0) return std::nullopt;
+  double worldPerPoint = view.pixelsPerPoint() / view.pixelsPerUnitAt(p.z) * axisLength(model, 1);
+  return view.cameraToWorld() * Mat4::translation(p) *
+         Mat4::scaling({worldPerPoint, worldPerPoint, worldPerPoint});
+}
+
+Color4 mixColour(const Color4& a, const Color4& b, double t) {
+  auto m = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+// A triangle under the box's bottom edge, in the background colour.
+void drawTail(RenderTarget& target, const RenderView& view, const Mat4& model, const TextItem& t,
+              const Vec2& lo, const Vec2& hi, const PixelRect& scissor) {
+  double size = std::max(t.layout.fontSize * 0.5, 2.0);
+  double cx = (lo.x + hi.x) / 2;
+  Mat4 toClip = view.worldToClip() * model;
+  Vec3 pts[3] = {{cx - size / 2, lo.y, 0}, {cx + size / 2, lo.y, 0}, {cx, lo.y - size, 0}};
+  RasterVertex v[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i].clip = toClip * Vec4{pts[i].x, pts[i].y, 0, 1};
+    v[i].colour = Color4::from(t.background);
+  }
+  drawTriangle(target, RasterState{view.viewport(), scissor, nullptr, true, true}, v[0], v[1], v[2]);
+}
+
+void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& t, const PixelRect& scissor,
+                  TextRasterizer& rasterizer) {
+  std::optional<Mat4> model = t.screenSpace ? billboard(view, t.model) : t.model;
+  if (!model) return;
+  if (t.maxDistance > 0 && (model->transformPoint({}) - view.cameraPosition()).length() > t.maxDistance)
+    return;
+  auto [lo, hi] = textBox(t);
+  if (t.background.a > 0) {
+    QuadItem bg{*model * Mat4::translation({lo.x, lo.y, 0}),
+                hi.x - lo.x,
+                hi.y - lo.y,
+                {},
+                Color4::from(t.background),
+                nullptr,
+                true};
+    drawQuadItem(target, view, bg, scissor);
+    if (t.tail) drawTail(target, view, *model, t, lo, hi, scissor);
+  }
+  if (t.layout.lines.empty() || t.colour.a == 0) return;
+  double ppp = view.pixelsPerUnitAt(viewDepth(view, *model, {})) * axisLength(*model, 1);
+  double largest = std::max({t.layout.width, t.layout.height, 1e-9});
+  ppp = std::min(ppp, kMaxTextPixels / largest);
+  if (!(ppp > 0.01)) return;
+  TextImage img = rasterizer.draw(t.layout, t.colour, ppp);
+  if (img.image.empty()) return;
+  double w = img.image.width / ppp, h = img.image.height / ppp;
+  double left = lo.x + t.padding - img.originX / ppp;
+  double top = hi.y - t.padding + img.originY / ppp;
+  QuadItem q{*model * Mat4::translation({left, top - h, 0}),    w,   h, {}, {1, 1, 1, 1},
+             std::make_shared<RgbaImage>(std::move(img.image)), true};
+  drawQuadItem(target, view, q, scissor);
+}
+
+}  // namespace
+
+void DrawList::add(BlockBatch blocks, const PixelRect& scissor) {
+  entries_.push_back({Kind::Blocks, blocks_.size(), scissor});
+  blocks_.push_back(std::move(blocks));
+}
+
+void DrawList::add(QuadItem quad, const PixelRect& scissor) {
+  entries_.push_back({Kind::Quad, quads_.size(), scissor});
+  quads_.push_back(std::move(quad));
+}
+
+void DrawList::add(TextItem text, const PixelRect& scissor) {
+  entries_.push_back({Kind::Text, texts_.size(), scissor});
+  texts_.push_back(std::move(text));
+}
+
+std::pair<Vec2, Vec2> textBox(const TextItem& t) {
+  bool sized = t.size.x > 0 || t.size.y > 0;
+  double w = sized ? t.size.x : t.layout.width + 2 * t.padding;
+  double h = sized ? t.size.y : t.layout.height + 2 * t.padding;
+  Vec2 lo{-t.anchor.x * w, -t.anchor.y * h};
+  return {lo, lo + Vec2{w, h}};
+}
+
+void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky) {
+  PixelRect r = view.viewport().intersected(target.bounds());
+  std::vector<double> up;
+  for (int y = r.y0; y < r.y1; ++y) {
+    view.rowUpComponents(y, up);
+    for (int x = r.x0; x < r.x1; ++x) {
+      double u = up[static_cast<std::size_t>(x - view.viewport().x0)];
+      target.set(x, y, u >= 0 ? mixColour(sky.horizon, sky.sky, u) : mixColour(sky.horizon, sky.abyss, -u));
+    }
+  }
+}
+
+void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad,
+                  const PixelRect& scissor) {
+  if (quad.width <= 0 || quad.height <= 0 || quad.colour.a <= 0) return;
+  std::array<Vec3, 4> corners = quadCorners(quad);
+  if (!quad.doubleSided) {
+    Mat4 inv = quad.model.inverted();
+    Vec3 front = Vec3(-inv.m[2][0], -inv.m[2][1], -inv.m[2][2]).normalized();
+    Vec3 centre = quad.model.transformPoint((corners[0] + corners[2]) * 0.5);
+    if (!view.facesViewer(centre, front)) return;
+  }
+  static constexpr double kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
+  Mat4 toClip = view.worldToClip() * quad.model;
+  std::array<RasterVertex, 4> v;
+  for (std::size_t i = 0; i < 4; ++i) {
+    v[i].clip = toClip * Vec4{corners[i].x, corners[i].y, corners[i].z, 1};
+    v[i].colour = quad.colour;
+    v[i].u = kU[i];
+    v[i].v = kV[i];
+  }
+  RasterState state{view.viewport(), scissor, quad.image.get(), true, true};
+  drawQuad(target, state, v[0], v[1], v[2], v[3]);
+}
+
+PixelRect quadScreenRect(const RenderView& view, const QuadItem& quad) {
+  Mat4 toClip = view.worldToClip() * quad.model;
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  for (const Vec3& c : quadCorners(quad)) {
+    Vec4 clip = toClip * Vec4{c.x, c.y, c.z, 1};
+    if (clip.w <= 0) return view.viewport();
+    Vec3 p = clipToPixel(clip, view.viewport());
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  auto edge = [](double v) { return static_cast<int>(std::ceil(std::clamp(v, -1e9, 1e9) - 0.5)); };
+  return {edge(minX), edge(minY), edge(maxX), edge(maxY)};
+}
+
+void drawList(RenderTarget& target, const RenderView& view, const DrawList& list, const SceneLighting& light,
+              TextRasterizer& text) {
+  struct Flat {
+    const DrawList::Entry* entry;
+    double depth;
+  };
+  std::vector<Flat> flats;
+  for (const DrawList::Entry& e : list.entries_) {
+    if (e.scissor.empty()) continue;
+    if (e.kind == DrawList::Kind::Blocks) {
+      drawBlocks(target, view, list.blocks_[e.index], light, e.scissor);
+    } else if (e.kind == DrawList::Kind::Quad) {
+      const QuadItem& q = list.quads_[e.index];
+      std::array<Vec3, 4> c = quadCorners(q);
+      flats.push_back({&e, viewDepth(view, q.model, (c[0] + c[2]) * 0.5)});
+    } else {
+      flats.push_back({&e, viewDepth(view, list.texts_[e.index].model, {})});
+    }
+  }
+  std::stable_sort(flats.begin(), flats.end(),
+                   [](const Flat& a, const Flat& b) { return a.depth > b.depth; });
+  for (const Flat& f : flats) {
+    if (f.entry->kind == DrawList::Kind::Quad) {
+      drawQuadItem(target, view, list.quads_[f.entry->index], f.entry->scissor);
+    } else {
+      drawTextItem(target, view, list.texts_[f.entry->index], f.entry->scissor, text);
+    }
+  }
+}
+
+}  // namespace oblar

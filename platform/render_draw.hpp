@@ -1,0 +1,84 @@
+// What one camera draws: voxel blocks, quads and text labels, each with its scissor. The scene
+// walk fills a DrawList per camera; drawList renders it: blocks first (opaque faces write
+// depth), then quads and labels from the farthest to the nearest, in insertion order among
+// equals, blended and depth-tested.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/render_blocks.hpp"
+#include "platform/render_text.hpp"
+
+namespace oblar {
+
+// A flat rectangle in its local XY plane; its front faces local -Z.
+struct QuadItem {
+  Mat4 model;
+  double width = 0;
+  double height = 0;
+  Vec2 anchor;  // the fraction of the size that lies left of and below the local origin
+  Color4 colour{1, 1, 1, 1};
+  std::shared_ptr<const RgbaImage> image;  // multiplied with colour when present
+  bool doubleSided = false;
+};
+
+// A label: its box (the background) around the anchor, the layout drawn from the box's top
+// left corner inset by the padding, and optionally a speech-bubble tail under the box.
+struct TextItem {
+  Mat4 model;
+  TextLayout layout;
+  Vec2 size;  // the box, padding included; (0, 0) for the layout's size plus the padding
+  RgbaColor colour = RgbaColor::black();
+  RgbaColor background = RgbaColor::transparent();
+  double padding = 0;
+  Vec2 anchor;  // (0, 0) bottom left, (0, 1) top left of the label's box
+  bool tail = false;
+  // Faces the camera at its projected origin, sized in points instead of world units.
+  bool screenSpace = false;
+  double maxDistance = 0;  // from the camera; 0 for no limit
+};
+
+class DrawList {
+ public:
+  void add(BlockBatch blocks, const PixelRect& scissor);
+  void add(QuadItem quad, const PixelRect& scissor);
+  void add(TextItem text, const PixelRect& scissor);
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  friend void drawList(RenderTarget&, const RenderView&, const DrawList&, const SceneLighting&,
+                       TextRasterizer&);
+  enum class Kind { Blocks, Quad, Text };
+  struct Entry {
+    Kind kind;
+    std::size_t index;
+    PixelRect scissor;
+  };
+  std::vector<Entry> entries_;
+  std::vector<BlockBatch> blocks_;
+  std::vector<QuadItem> quads_;
+  std::vector<TextItem> texts_;
+};
+
+void drawList(RenderTarget& target, const RenderView& view, const DrawList& list, const SceneLighting& light,
+              TextRasterizer& text);
+
+struct SkyColours {
+  Color4 sky;      // straight up
+  Color4 horizon;  // level
+  Color4 abyss;    // straight down
+};
+// Fills the view's viewport with the sky seen through each pixel.
+void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky);
+
+// Draws one quad (textured when it has an image).
+void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad,
+                  const PixelRect& scissor);
+// The pixels whose centres a quad covers, as a bounding rectangle (the viewport when the quad
+// reaches behind the camera).
+PixelRect quadScreenRect(const RenderView& view, const QuadItem& quad);
+// The label's box (background and padding included) in its local plane: min and max corners.
+std::pair<Vec2, Vec2> textBox(const TextItem& text);
+
+}  // namespace oblar

@@ -1,0 +1,40 @@
+// The rasteriser: clip-space triangles to pixels, with depth test, texturing, alpha blending and
+// an axis-aligned scissor. Pixels are sampled at their centres and shared edges follow a
+// top-left rule, so two triangles of one quad never cover a pixel twice; the result depends
+// only on the input.
+#pragma once
+
+#include "platform/render_math.hpp"
+#include "platform/render_target.hpp"
+
+namespace oblar {
+
+struct RasterVertex {
+  Vec4 clip;
+  Color4 colour;  // multiplied with the texture's sample
+  double u = 0;   // texture coordinates, 0-1 across the image, v from the top
+  double v = 0;
+};
+
+struct RasterState {
+  PixelRect viewport;  // where normalised device coordinates -1..1 land
+  PixelRect scissor;   // nothing is drawn outside it
+  const RgbaImage* texture = nullptr;
+  bool depthTest = true;
+  bool depthWrite = true;
+};
+
+// Draws one triangle of either winding; parts outside 0 <= z <= w are clipped away.
+void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVertex& a,
+                  const RasterVertex& b, const RasterVertex& c);
+// Draws the quad a-b-c-d as the triangles a-b-c and a-c-d.
+void drawQuad(RenderTarget& target, const RasterState& state, const RasterVertex& a, const RasterVertex& b,
+              const RasterVertex& c, const RasterVertex& d);
+
+// Bilinear sample with clamped edges, filtered on premultiplied colour.
+Color4 sampleBilinear(const RgbaImage& image, double u, double v);
+
+// Where a clip-space point lands on the target (pixels, rows from the top) and its depth.
+Vec3 clipToPixel(const Vec4& clip, const PixelRect& viewport);
+
+}  // namespace oblar

@@ -1,0 +1,107 @@
+#include "platform/render_target.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace oblar {
+
+namespace {
+
+constexpr float kFarDepth = std::numeric_limits<float>::infinity();
+
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+}  // namespace
+
+Color4 Color4::from(const RgbaColor& c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+RgbaColor Color4::toRgba() const {
+  RgbaColor c;
+  c.r = toByte(r);
+  c.g = toByte(g);
+  c.b = toByte(b);
+  c.a = toByte(a);
+  return c;
+}
+
+PixelRect PixelRect::intersected(const PixelRect& o) const {
+  return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+}
+
+RgbaColor RgbaImage::at(int x, int y) const {
+  const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+  RgbaColor c;
+  c.r = p[0];
+  c.g = p[1];
+  c.b = p[2];
+  c.a = p[3];
+  return c;
+}
+
+void RgbaImage::set(int x, int y, const RgbaColor& c) {
+  std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+  p[3] = c.a;
+}
+
+RenderTarget::RenderTarget(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      colour_(static_cast<std::size_t>(width_) * height_),
+      depth_(static_cast<std::size_t>(width_) * height_, kFarDepth) {}
+
+void RenderTarget::fill(const PixelRect& rect, const Color4& c) {
+  PixelRect r = rect.intersected(bounds());
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) set(x, y, c);
+  }
+}
+
+void RenderTarget::clearDepth(const PixelRect& rect) {
+  PixelRect r = rect.intersected(bounds());
+  for (int y = r.y0; y < r.y1; ++y) {
+    std::fill(depth_.begin() + index(r.x0, y), depth_.begin() + index(r.x1, y), kFarDepth);
+  }
+}
+
+bool RenderTarget::testDepth(int x, int y, float depth, bool write) {
+  float& d = depth_[index(x, y)];
+  if (depth > d) return false;
+  if (write) d = depth;
+  return true;
+}
+
+void RenderTarget::blend(int x, int y, const Color4& c) {
+  Color4& d = colour_[index(x, y)];
+  float keep = 1 - c.a;
+  d = {c.r * c.a + d.r * keep, c.g * c.a + d.g * keep, c.b * c.a + d.b * keep, c.a + d.a * keep};
+}
+
+void RenderTarget::set(int x, int y, const Color4& c) {
+  colour_[index(x, y)] = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+}
+
+Color4 RenderTarget::pixel(int x, int y) const {
+  const Color4& p = colour_[index(x, y)];
+  if (p.a >= 1) return p;
+  if (p.a <= 0) return {0, 0, 0, 0};
+  return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
+}
+
+RgbaImage RenderTarget::toImage() const {
+  RgbaImage img(width_, height_);
+  std::uint8_t* out = img.pixels.data();
+  for (std::size_t i = 0; i < colour_.size(); ++i, out += 4) {
+    const Color4& p = colour_[i];
+    float k = p.a >= 1 ? 1 : p.a > 0 ? 1 / p.a : 0;
+    out[0] = toByte(p.r * k);
+    out[1] = toByte(p.g * k);
+    out[2] = toByte(p.b * k);
+    out[3] = toByte(p.a);
+  }
+  return img;
+}
+
+}  // namespace oblar

@@ -1,0 +1,73 @@
+// The world's software renderer: draws what each camera sees into an image.
+//
+// A frame is the screen size in points times a scale. Every camera that is on draws in camera
+// order (the main camera first, then the others as they stand in the scene tree) into its
+// viewport: the main camera over the sky, each camera over a fresh depth buffer, so later
+// cameras (the UI) lie over earlier ones. A camera draws the visible objects that share one of
+// its render layers: voxel shapes as lit blocks, quads, and text labels; a quad that is a mask
+// clips its descendants to its rectangle on screen.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/render_draw.hpp"
+#include "platform/render_lighting.hpp"
+#include "platform/render_text.hpp"
+#include "platform/values.hpp"
+
+namespace oblar {
+
+class SceneCamera;
+class SceneObject;
+class TextMetric;
+class VoxelShape;
+class World;
+
+class Renderer {
+ public:
+  static constexpr std::string_view kName = "renderer";
+
+  // Loads the fonts; throws std::runtime_error naming the Debian package of a missing one.
+  explicit Renderer(World& world, const FontPaths& fonts = {});
+  ~Renderer();
+
+  // The frame the screen shows, (screen points x scale) pixels.
+  RgbaImage renderFrame(double scale = 1);
+  // A shape and its descendants alone on a transparent square, seen from the front, above and
+  // to the left, filling the picture.
+  RgbaImage renderThumbnail(const VoxelShape& shape, int size);
+
+  // Screen captures through the device bridge are PNG frames at this scale.
+  void setCaptureScale(double scale) { captureScale_ = scale > 0 ? scale : 1; }
+
+  // Measures text with the fonts the renderer draws with, for worlds whose labels should
+  // measure what they show.
+  std::shared_ptr<const TextMetric> fontMetric() const;
+  TextRasterizer& text() { return *text_; }
+
+ private:
+  struct Walk;
+  void renderCamera(RenderTarget& target, const SceneCamera& camera, double scale);
+  void collect(const SceneObject& object, Walk& walk, const PixelRect& scissor);
+  // Decoded once and kept while quads show it.
+  std::shared_ptr<const RgbaImage> image(const ByteData& bytes);
+  void forgetUnusedImages();
+  // The first sun light that is on, in scene order.
+  std::optional<SunLight> sun() const;
+
+  World& world_;
+  std::shared_ptr<TextRasterizer> text_;
+  double captureScale_ = 1;
+  struct CachedImage {
+    ByteData bytes;
+    std::shared_ptr<const RgbaImage> image;  // null when the bytes are no PNG
+    bool used = true;
+  };
+  std::multimap<std::uint64_t, CachedImage> images_;       // by hash of the bytes
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the capture hook
+};
+
+}  // namespace oblar
