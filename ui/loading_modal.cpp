@@ -1,6 +1,7 @@
 #include "ui/loading_modal.hpp"
 
 #include <cmath>
+#include <memory>
 
 #include "platform/screen.hpp"
 #include "ui/modal_popup.hpp"
@@ -13,10 +14,11 @@ namespace popup {
 namespace {
 
 // Grows and shrinks the shape between half and one and a half times its size.
-SceneObject::TickFunction pulse(double phase) {
-  return [phase](SceneObject& shape, double dt) mutable {
-    phase += LoadingNode::kPulseSpeed * dt;
-    const double s = 1 + 0.5 * std::sin(phase);
+// The phase lives outside the function, which the world copies before each call.
+SceneObject::TickFunction pulse(double start) {
+  return [phase = std::make_shared<double>(start)](SceneObject& shape, double dt) {
+    *phase += LoadingNode::kPulseSpeed * dt;
+    const double s = 1 + 0.5 * std::sin(*phase);
     shape.setLocalScale({s, s, s});
   };
 }

@@ -3,21 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ui_fixture.hpp"
-#include "ui/modal.hpp"
-#include "ui/uitheme.hpp"
+#include "tests/ui/popup_fixture.hpp"
 
 namespace oblar {
 namespace {
 
 using Log = std::vector<std::string>;
 
-// Where a node is on the screen: its position through its parents up to the UI root.
-Vec2 onScreen(const UINode& node) {
-  Vec2 p(node.pos().x, node.pos().y);
-  for (auto n = node.parent(); n; n = n->parent()) p += Vec2(n->pos().x, n->pos().y);
-  return p;
-}
+using testing::onScreen;
 
 struct ModalWindowTest : ::testing::Test {
   // Before the world, which removes the nodes left when it goes.
