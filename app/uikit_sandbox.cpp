@@ -1,6 +1,7 @@
 // The uikit sandbox: a headless demo of the UI kit. Builds a frame holding a text, a button and
 // a text input, types into the input and presses the button, then prints the node tree with
-// positions, sizes and colours.
+// positions, sizes and colours. With the argument "modal" it shows an alert and a modal window
+// holding two stacked contents instead, and prints both trees once their entrance is over.
 #include <fmt/format.h>
 
 #include <functional>
@@ -10,6 +11,10 @@
 #include "platform/input.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "ui/alert.hpp"
+#include "ui/modal.hpp"
+#include "ui/modal_popup.hpp"
+#include "ui/modal_popup_window.hpp"
 #include "ui/uikit.hpp"
 #include "ui/uitheme.hpp"
 
@@ -41,12 +46,53 @@ void print(const UINode& node, int depth) {
   for (const auto& child : node.children()) print(*child, depth + 1);
 }
 
+// Steps the world past the first layout pass and the whole entrance.
+void settle(World& world) {
+  const double dt = 1.0 / 60;
+  for (double t = 0; t < Modal::kLayoutDelay + popup::kEntranceTime + dt; t += dt) world.step(dt);
+}
+
+int modalDemo(World& world) {
+  auto& ui = world.require<UIKit>().sharedUI();
+  auto& modal = world.require<ModalModule>();
+  const Theme& theme = *world.require<UITheme>().current;
+
+  auto alert = world.require<AlertModule>().create("Your creation was saved.");
+  alert->setNegativeCallback("Undo", [] {});
+
+  auto settings = modal.createContent();
+  settings->title = "Settings";
+  settings->icon = "⚙️";
+  settings->node = ui.createFrame(theme.buttonColorSecondary);
+  settings->setBottomRight({ui.createButton("Apply")});
+  auto window = modal.create(
+      settings, [&world] { return world.screen().width() * 0.6; }, [&world] { return world.screen().height() * 0.6; },
+      popup::placement(world, true));
+
+  auto details = modal.createContent();
+  details->title = "Details";
+  details->tabs = {{"General", "G", nullptr, true}, {"Advanced", "A", nullptr}};
+  auto text = ui.createText("Second content", theme.textColor);
+  details->node = ui.createFrame();
+  text->setParent(details->node);
+  details->node->parentDidResize = [text](UINode& node) { text->setPos((node.size() - text->size()) / 2); };
+  window->push(details);
+
+  settle(world);
+  fmt::print("alert\n");
+  print(*alert->node(), 1);
+  fmt::print("modal with {} contents\n", window->contentStack().size());
+  print(*window->node(), 1);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Platform platform;
   World world(platform);
   world.screen().setSize(800, 600);
+  if (argc > 1 && std::string(argv[1]) == "modal") return modalDemo(world);
   auto& ui = world.require<UIKit>().sharedUI();
   const Theme& theme = *world.require<UITheme>().current;
 
