@@ -66,8 +66,8 @@ int modalDemo(World& world) {
   settings->node = ui.createFrame(theme.buttonColorSecondary);
   settings->setBottomRight({ui.createButton("Apply")});
   auto window = modal.create(
-      settings, [&world] { return world.screen().width() * 0.6; }, [&world] { return world.screen().height() * 0.6; },
-      popup::placement(world, true));
+      settings, [&world] { return world.screen().width() * 0.6; },
+      [&world] { return world.screen().height() * 0.6; }, popup::placement(world, true));
 
   auto details = modal.createContent();
   details->title = "Details";

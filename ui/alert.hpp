@@ -12,12 +12,10 @@
 
 namespace oblar {
 
-class AlertInstance : public PopupWindow {
+class AlertInstance : public popup::DialogPopup {
  public:
   using Callback = std::function<void()>;
-
-  AlertInstance(Key key, World& world, UIKitInstance& ui, std::shared_ptr<popup::Dialog> dialog)
-      : PopupWindow(key, world, ui), dialog_(std::move(dialog)) {}
+  using DialogPopup::DialogPopup;
 
   // Each shows or relabels the role's button with `text`; its release runs `callback`, then
   // closes the alert. An absent callback removes the button. Raises unless text is given.
@@ -25,16 +23,12 @@ class AlertInstance : public PopupWindow {
   void setNegativeCallback(const std::optional<std::string>& text, Callback callback);
   void setNeutralCallback(const std::optional<std::string>& text, Callback callback);
 
-  // The opaque black node, its white message and the role's button (null when absent).
-  const std::shared_ptr<FrameNode>& contentNode() const { return dialog_->node(); }
+  // The white message on the opaque black node.
   const std::shared_ptr<TextNode>& message() const { return dialog_->text(); }
-  const std::shared_ptr<ButtonNode>& button(popup::Role role) const { return dialog_->button(role); }
 
  private:
-  void setRole(std::string_view setter, popup::Role role, const std::optional<std::string>& text,
-               Callback callback);
-
-  std::shared_ptr<popup::Dialog> dialog_;
+  void checkedSet(std::string_view setter, popup::Role role, const std::optional<std::string>& text,
+                  Callback callback);
 };
 
 class AlertModule {
@@ -45,7 +39,8 @@ class AlertModule {
 
   // An alert of `text` with an "OK" button on `uikit` (the shared instance when null).
   // Raises "alert:create(text): text should be a string" without a text.
-  std::shared_ptr<AlertInstance> create(const std::optional<std::string>& text, UIKitInstance* uikit = nullptr);
+  std::shared_ptr<AlertInstance> create(const std::optional<std::string>& text,
+                                        UIKitInstance* uikit = nullptr);
 
  private:
   World& world_;

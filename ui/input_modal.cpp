@@ -10,15 +10,15 @@ void InputModalPopup::setPositiveCallback(const std::string& text, TextCallback 
       callback(i ? i->Text() : std::string());
     };
   }
-  dialog_->setRole(popup::Role::Positive, text, std::move(action), *this);
+  setRole(popup::Role::Positive, text, std::move(action));
 }
 
 void InputModalPopup::setNegativeCallback(const std::string& text, Callback callback) {
-  dialog_->setRole(popup::Role::Negative, text, std::move(callback), *this);
+  setRole(popup::Role::Negative, text, std::move(callback));
 }
 
 void InputModalPopup::setNeutralCallback(const std::string& text, Callback callback) {
-  dialog_->setRole(popup::Role::Neutral, text, std::move(callback), *this);
+  setRole(popup::Role::Neutral, text, std::move(callback));
 }
 
 InputModalModule::InputModalModule(World& world) : world_(world) { world.require<ModalModule>(); }

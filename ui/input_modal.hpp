@@ -12,26 +12,20 @@
 
 namespace oblar {
 
-class InputModalPopup : public PopupWindow {
+class InputModalPopup : public popup::DialogPopup {
  public:
   using Callback = std::function<void()>;
   using TextCallback = std::function<void(const std::string& text)>;
-
-  InputModalPopup(Key key, World& world, UIKitInstance& ui, std::shared_ptr<popup::Dialog> dialog)
-      : PopupWindow(key, world, ui), dialog_(std::move(dialog)) {}
+  using DialogPopup::DialogPopup;
 
   // As the alert's setters; the positive callback gets the input's text.
   void setPositiveCallback(const std::string& text, TextCallback callback);
   void setNegativeCallback(const std::string& text, Callback callback);
   void setNeutralCallback(const std::string& text, Callback callback);
 
-  const std::shared_ptr<FrameNode>& contentNode() const { return dialog_->node(); }
+  // The white prompt and the text input under it.
   const std::shared_ptr<TextNode>& label() const { return dialog_->text(); }
   const std::shared_ptr<TextInputNode>& input() const { return dialog_->input(); }
-  const std::shared_ptr<ButtonNode>& button(popup::Role role) const { return dialog_->button(role); }
-
- private:
-  std::shared_ptr<popup::Dialog> dialog_;
 };
 
 class InputModalModule {

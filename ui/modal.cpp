@@ -41,8 +41,8 @@ Modal::~Modal() {
   if (node_ && !node_->isRemoved()) node_->remove();
 }
 
-void Modal::start(const ModalContentPtr& content, SizeCallback maxW, SizeCallback maxH, PositionCallback position,
-                  std::weak_ptr<modal::OpenWindows> registry) {
+void Modal::start(const ModalContentPtr& content, SizeCallback maxW, SizeCallback maxH,
+                  PositionCallback position, std::weak_ptr<modal::OpenWindows> registry) {
   maxWidth = std::move(maxW);
   maxHeight = std::move(maxH);
   position_ = std::move(position);
@@ -119,8 +119,8 @@ void Modal::callPosition(bool forceBounce) {
 }
 
 void Modal::detachShown() {
-  for (const auto* group : {&shown_.topLeft, &shown_.topCenter, &shown_.bottomLeft, &shown_.bottomCenter,
-                            &shown_.bottomRight}) {
+  for (const auto* group :
+       {&shown_.topLeft, &shown_.topCenter, &shown_.bottomLeft, &shown_.bottomCenter, &shown_.bottomRight}) {
     for (const auto& e : *group) detachNode(e);
   }
   for (const auto& t : tabs_) detachNode(t.frame);

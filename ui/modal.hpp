@@ -181,7 +181,8 @@ class ModalModule {
                             Modal::SizeCallback maxHeight, Modal::PositionCallback position,
                             UIKitInstance* uikit = nullptr, A&&... args) {
     check(content, maxWidth, maxHeight, position);
-    auto window = std::make_shared<W>(Modal::Key(), world_, uikit ? *uikit : sharedUI(), std::forward<A>(args)...);
+    auto window =
+        std::make_shared<W>(Modal::Key(), world_, uikit ? *uikit : sharedUI(), std::forward<A>(args)...);
     Modal& base = *window;
     base.start(content, std::move(maxWidth), std::move(maxHeight), std::move(position), open_);
     return window;

@@ -35,7 +35,8 @@ ModalContentPtr ModalLoadingContentModule::create() {
     if (auto l = label.lock()) l->setPos((n.size() - l->size()) / 2);
   };
   node->parentDidResize = refresh;
-  content->idealReducedContentSize = [refresh](UINode& n, double width, double height) -> std::optional<Vec2> {
+  content->idealReducedContentSize = [refresh](UINode& n, double width,
+                                               double height) -> std::optional<Vec2> {
     n.setSize(Vec2(std::min(width, kMaxSize.x), std::min(height, kMaxSize.y)));
     refresh(n);
     return n.size();

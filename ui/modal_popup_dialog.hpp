@@ -53,6 +53,24 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
   std::array<Callback, 3> callbacks_;
 };
 
+// A popup window around a dialog: what the alert and the input prompt share.
+class DialogPopup : public PopupWindow {
+ public:
+  DialogPopup(Key key, World& world, UIKitInstance& ui, std::shared_ptr<Dialog> dialog)
+      : PopupWindow(key, world, ui), dialog_(std::move(dialog)) {}
+
+  const std::shared_ptr<FrameNode>& contentNode() const { return dialog_->node(); }
+  // Null while the role has no button.
+  const std::shared_ptr<ButtonNode>& button(Role role) const { return dialog_->button(role); }
+
+ protected:
+  void setRole(Role role, const std::string& label, Dialog::Callback callback) {
+    dialog_->setRole(role, label, std::move(callback), *this);
+  }
+
+  std::shared_ptr<Dialog> dialog_;
+};
+
 // A popup window of kind W (made with the dialog) around the dialog's node.
 template <class W>
 std::shared_ptr<W> openDialog(World& world, UIKitInstance& ui, const std::shared_ptr<Dialog>& dialog,

@@ -19,7 +19,8 @@ Modal::PositionCallback placement(World& world, bool stopsEntrance) {
       ease.cancel(*object);
       node->setPos(target - Vec2(0, kEntranceDrop));
       window.updatedPosition = target;
-      ease.outElastic(object, kEntranceTime)->set("LocalPosition", Value(Vec3(target.x, target.y, node->pos().z)));
+      ease.outElastic(object, kEntranceTime)
+          ->set("LocalPosition", Value(Vec3(target.x, target.y, node->pos().z)));
       return;
     }
     if (stopsEntrance) ease.cancel(*object);
@@ -30,7 +31,8 @@ Modal::PositionCallback placement(World& world, bool stopsEntrance) {
 ModalContentPtr content(ModalModule& modal, const UINodePtr& node, std::function<void()> refresh) {
   auto c = modal.createContent();
   c->closeButton = false;
-  c->idealReducedContentSize = [refresh = std::move(refresh)](UINode& n, double, double) -> std::optional<Vec2> {
+  c->idealReducedContentSize = [refresh = std::move(refresh)](UINode& n, double,
+                                                              double) -> std::optional<Vec2> {
     if (refresh) refresh();
     return n.size();
   };

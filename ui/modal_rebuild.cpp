@@ -50,14 +50,15 @@ void Modal::detachStale(const Shown& previous) {
     const auto parent = e->parent();
     if (parent == topBar_ || parent == bottomBar_ || parent == background_) e->setParent(nullptr);
   };
-  for (const auto* group : {&previous.topLeft, &previous.topCenter, &previous.bottomLeft, &previous.bottomCenter,
-                            &previous.bottomRight}) {
+  for (const auto* group : {&previous.topLeft, &previous.topCenter, &previous.bottomLeft,
+                            &previous.bottomCenter, &previous.bottomRight}) {
     for (const auto& e : *group) stale(e);
   }
   stale(previous.node);
 }
 
-void Modal::attach(const std::vector<UINodePtr>& elements, const UINodePtr& parent, std::vector<UINodePtr>& group) {
+void Modal::attach(const std::vector<UINodePtr>& elements, const UINodePtr& parent,
+                   std::vector<UINodePtr>& group) {
   for (const auto& e : elements) {
     if (!e || e->isRemoved()) continue;
     e->setParent(parent);
@@ -158,7 +159,8 @@ void Modal::applyTabRow(const std::vector<modal::TabPlacement>& row) {
 }
 
 void Modal::pressTab(std::size_t index) {
-  if (index < tabs_.size() && !tabs_[index].selected) tabs_[index].frame->setColor(theme_->modalTabColorPressed);
+  if (index < tabs_.size() && !tabs_[index].selected)
+    tabs_[index].frame->setColor(theme_->modalTabColorPressed);
 }
 
 void Modal::cancelTab(std::size_t index) {

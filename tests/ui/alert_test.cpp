@@ -59,7 +59,8 @@ TEST_F(AlertTest, ButtonRowsAndLabels) {
   // Set twice: one button, relabelled, running the later callback.
   a->setNegativeCallback("Nope", [&ran] { ran += "negative again "; });
   settle();
-  auto neutral = a->button(Role::Neutral), negative = a->button(Role::Negative), positive = a->button(Role::Positive);
+  auto neutral = a->button(Role::Neutral), negative = a->button(Role::Negative),
+       positive = a->button(Role::Positive);
   ASSERT_TRUE(neutral && negative && positive);
   EXPECT_EQ(negative->Text(), "Nope");
   EXPECT_EQ(a->contentNode()->children().size(), 4u);
@@ -136,9 +137,12 @@ TEST_F(AlertTest, Misuse) {
     Setter setter;
     const char* error;
   } cases[] = {
-      {&AlertInstance::setPositiveCallback, "alert:setPositiveCallback(text, callback): text should be a string"},
-      {&AlertInstance::setNegativeCallback, "alert:setNegativeCallback(text, callback): text should be a string"},
-      {&AlertInstance::setNeutralCallback, "alert:setNeutralCallback(text, callback): text should be a string"},
+      {&AlertInstance::setPositiveCallback,
+       "alert:setPositiveCallback(text, callback): text should be a string"},
+      {&AlertInstance::setNegativeCallback,
+       "alert:setNegativeCallback(text, callback): text should be a string"},
+      {&AlertInstance::setNeutralCallback,
+       "alert:setNeutralCallback(text, callback): text should be a string"},
   };
   for (const auto& c : cases) {
     for (AlertInstance::Callback callback : {AlertInstance::Callback(), AlertInstance::Callback([] {})}) {

@@ -183,7 +183,9 @@ TEST_F(ModalWindowTest, LayoutTable) {
        {6, 6},
        40},
       {"tabs add their band",
-       [](ModalContent& c, ModalWindowTest&) { c.tabs = {{"Items", "I", nullptr, false}, {"Worlds", "W", nullptr}}; },
+       [](ModalContent& c, ModalWindowTest&) {
+         c.tabs = {{"Items", "I", nullptr, false}, {"Worlds", "W", nullptr}};
+       },
        {400, 300},
        {388, 216},
        {6, 6},
@@ -289,10 +291,10 @@ TEST_F(ModalWindowTest, TabRow) {
   maxW = 200;
   std::vector<std::string> actions;
   auto c = content("A");
-  auto act = [&actions](std::string name) {
-    return [&actions, name](UINode&) { actions.push_back(name); };
-  };
-  c->tabs = {{"Items", "I", act("items")}, {"Wearables", "W", act("wearables")}, {"Worlds", std::nullopt, act("worlds")}};
+  auto act = [&actions](std::string name) { return [&actions, name](UINode&) { actions.push_back(name); }; };
+  c->tabs = {{"Items", "I", act("items")},
+             {"Wearables", "W", act("wearables")},
+             {"Worlds", std::nullopt, act("worlds")}};
   auto w = open(c);
   settle();
   const auto& tabs = w->tabFrames();
@@ -341,6 +343,21 @@ TEST_F(ModalWindowTest, TabRow) {
     EXPECT_EQ(w->tabFrames()[i].frame->Width(), (400 - 6) / 3.0);
     EXPECT_EQ(w->tabFrames()[i].text->parent(), w->tabFrames()[i].frame);
   }
+}
+
+TEST_F(ModalWindowTest, ARequestFromInsideAPassGetsAPassOfItsOwn) {
+  auto c = content("A");
+  auto w = open(c);
+  int resized = 0;
+  c->node->parentDidResize = [&](UINode&) {
+    if (++resized == 1) c->refreshModal();
+  };
+  settle();
+  EXPECT_TRUE(w->hasPendingLayout());
+  EXPECT_EQ(take(), (Log{"A active", "position"}));
+  settle();
+  EXPECT_EQ(take(), (Log{"position"}));
+  EXPECT_FALSE(w->hasPendingLayout());
 }
 
 TEST_F(ModalWindowTest, AContentWithoutNodeIsNotPlaced) {

@@ -24,7 +24,9 @@ struct PopupTest : ::testing::Test {
   const Theme& theme = *fx.world.require<UITheme>().current;
 
   // Where the placement rule puts a window of this size.
-  Vec2 centre(const Modal& w) const { return popup::centred(fx.world.screen().size(), {w.Width(), w.Height()}); }
+  Vec2 centre(const Modal& w) const {
+    return popup::centred(fx.world.screen().size(), {w.Width(), w.Height()});
+  }
   // The first pass and the whole entrance.
   void settle() { fx.run(0.4); }
   // Taps a node a little inside its bottom-left corner.
