@@ -1,6 +1,8 @@
 // The uikit sandbox: a headless demo of the UI kit. Builds a frame holding a text, a button and
 // a text input, types into the input and presses the button, then prints the node tree with
-// positions, sizes and colours. With --png FILE it also draws the frame into a PNG file.
+// positions, sizes and colours. With the argument "modal" it shows an alert and a modal window
+// holding two stacked contents instead, and prints both trees once their entrance is over.
+// With --png FILE it also draws the screen into a PNG file.
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -14,6 +16,10 @@
 #include "platform/renderer.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "ui/alert.hpp"
+#include "ui/modal.hpp"
+#include "ui/modal_popup.hpp"
+#include "ui/modal_popup_window.hpp"
 #include "ui/uikit.hpp"
 #include "ui/uitheme.hpp"
 
@@ -45,19 +51,74 @@ void print(const UINode& node, int depth) {
   for (const auto& child : node.children()) print(*child, depth + 1);
 }
 
+// Steps the world past the first layout pass and the whole entrance.
+void settle(World& world) {
+  const double dt = 1.0 / 60;
+  for (double t = 0; t < Modal::kLayoutDelay + popup::kEntranceTime + dt; t += dt) world.step(dt);
+}
+
+int modalDemo(World& world) {
+  auto& ui = world.require<UIKit>().sharedUI();
+  auto& modal = world.require<ModalModule>();
+  const Theme& theme = *world.require<UITheme>().current;
+
+  auto settings = modal.createContent();
+  settings->title = "Settings";
+  settings->icon = "⚙️";
+  settings->node = ui.createFrame(theme.buttonColorSecondary);
+  settings->setBottomRight({ui.createButton("Apply")});
+  auto window = modal.create(
+      settings, [&world] { return world.screen().width() * 0.6; },
+      [&world] { return world.screen().height() * 0.6; }, popup::placement(world, true));
+
+  auto details = modal.createContent();
+  details->title = "Details";
+  details->tabs = {{"General", "G", nullptr, true}, {"Advanced", "A", nullptr}};
+  auto text = ui.createText("Second content", theme.textColor);
+  details->node = ui.createFrame();
+  text->setParent(details->node);
+  details->node->parentDidResize = [text](UINode& node) { text->setPos((node.size() - text->size()) / 2); };
+  window->push(details);
+
+  // Made last, so the alert stands in front of the window.
+  auto alert = world.require<AlertModule>().create("Your creation was saved.");
+  alert->setNegativeCallback("Undo", [] {});
+
+  settle(world);
+  fmt::print("alert\n");
+  print(*alert->node(), 1);
+  fmt::print("modal with {} contents\n", window->contentStack().size());
+  print(*window->node(), 1);
+  return 0;
+}
+
+int writePng(Renderer& renderer, const std::string& png, double scale) {
+  try {
+    writePngFile(png, renderer.renderFrame(scale > 0 ? scale : 2));
+  } catch (const std::runtime_error& e) {
+    fmt::print(stderr, "uikit: {}\n", e.what());
+    return 1;
+  }
+  fmt::print("wrote {}\n", png);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string png;
   double scale = 2;
+  bool modal = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--png" && i + 1 < argc) {
       png = argv[++i];
     } else if (arg == "--scale" && i + 1 < argc) {
       scale = std::atof(argv[++i]);
+    } else if (arg == "modal") {
+      modal = true;
     } else {
-      fmt::print(stderr, "usage: uikit [--png FILE [--scale N]]\n");
+      fmt::print(stderr, "usage: uikit [modal] [--png FILE [--scale N]]\n");
       return arg == "--help" ? 0 : 2;
     }
   }
@@ -74,6 +135,10 @@ int main(int argc, char** argv) {
     }
     // Labels measure with the fonts they are drawn with.
     world.text().metric = renderer->fontMetric();
+  }
+  if (modal) {
+    modalDemo(world);
+    return renderer ? writePng(*renderer, png, scale) : 0;
   }
   auto& ui = world.require<UIKit>().sharedUI();
   const Theme& theme = *world.require<UITheme>().current;
@@ -115,14 +180,5 @@ int main(int argc, char** argv) {
 
   print(*frame, 0);
   fmt::print("button says: {}\n", greeting);
-  if (renderer) {
-    try {
-      writePngFile(png, renderer->renderFrame(scale > 0 ? scale : 2));
-    } catch (const std::runtime_error& e) {
-      fmt::print(stderr, "uikit: {}\n", e.what());
-      return 1;
-    }
-    fmt::print("wrote {}\n", png);
-  }
-  return 0;
+  return renderer ? writePng(*renderer, png, scale) : 0;
 }
