@@ -32,6 +32,9 @@ bool isLimited(const EventName& name) {
   return n && *n != LocalEvent::Name::SensitivityUpdated;
 }
 
+// NaN equals no name, not even itself: no list can be kept under it.
+bool isUsable(const EventName& name) { return name == name; }
+
 bool isReservedToSystem(const EventName& name) {
   auto n = name.reserved();
   return n && (*n == LocalEvent::Name::KeyboardInput || *n == LocalEvent::Name::LocalAvatarUpdate);
@@ -76,6 +79,7 @@ LocalEvent::~LocalEvent() {
 
 LocalEventListenerPtr LocalEvent::listenCallback(EventName name, Callback callback, ListenConfig config) {
   if (!callback) throw ScriptError("LocalEvent:Listen - callback should be a function");
+  if (!isUsable(name)) throw ScriptError("LocalEvent:Listen - name can't be NaN");
   const bool system = config.system && world_.platform().isSystemAccess(config.system);
   auto listener = LocalEventListenerPtr(new LocalEventListener(name, std::move(callback), system, lists_));
   auto& list = (system ? lists_->system : lists_->regular)[name];
@@ -96,6 +100,7 @@ bool LocalEvent::Send(const EventName& name, const SystemAccess& access, Args ar
 bool LocalEvent::sendEvent(const EventName& name, const SystemAccess* access, Args args) {
   // Keep the lists alive even if a listener ends the bus's world mid-dispatch.
   auto keep = lists_;
+  if (!isUsable(name)) return false;
   const bool privileged = access && world_.platform().isSystemAccess(access);
   if (dispatch(true, name, privileged, args)) return true;
   return dispatch(false, name, privileged, args);

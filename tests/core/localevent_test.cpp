@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,18 @@ TEST_F(BusTest, EmptyCallbackRefused) {
     EXPECT_STREQ(e.what(), "LocalEvent:Listen - callback should be a function");
   }
   EXPECT_FALSE(bus.Send("e"));
+}
+
+TEST_F(BusTest, NaNNameHoldsNoListeners) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  add(Name::Tick, "tick");
+  add("text", "text");
+  EXPECT_FALSE(bus.Send(nan));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_THROW(add(nan, "nan"), ScriptError);
+  EXPECT_FALSE(bus.Send(nan));
+  bus.Send(Name::Tick);
+  EXPECT_EQ(calls, std::vector<std::string>{"tick"});
 }
 
 TEST_F(BusTest, WorldAnnouncesThroughTheBus) {
