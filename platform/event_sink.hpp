@@ -5,6 +5,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +22,7 @@ class EventName {
   EventName(int n) : data_(static_cast<double>(n)) {}
   EventName(double n) : data_(n) {}
   EventName(const char* s) : data_(std::string(s)) {}
+  EventName(std::nullptr_t) = delete;  // an event name must be present
   EventName(std::string s) : data_(std::move(s)) {}
 
   // The reserved number this name stands for, if any.
