@@ -57,8 +57,9 @@ bool UIKitInstance::onPointerDown(const PointerInput& event) {
 bool UIKitInstance::onPointerUp(const PointerInput& event) {
   if (!pointerIndex_ || event.index != *pointerIndex_) return false;
   pointerIndex_.reset();
+  // A node of the other instance removed during the press is gone as well.
   auto node = std::exchange(pressed_, nullptr);
-  if (!node) return false;
+  if (!node || node->isRemoved()) return false;
   auto hit = hitTest(event);
   if (hit && hit->node == node && node->hasOnRelease()) {
     node->release(hit->hit);
@@ -81,7 +82,7 @@ bool UIKitInstance::onPointerCancel(int index) {
   if (!pointerIndex_ || index != *pointerIndex_) return false;
   pointerIndex_.reset();
   auto node = std::exchange(pressed_, nullptr);
-  if (!node) return false;
+  if (!node || node->isRemoved()) return false;
   node->cancel();
   return true;
 }

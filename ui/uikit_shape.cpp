@@ -122,7 +122,8 @@ void ShapeNode::setShape(const std::shared_ptr<VoxelShape>& shape, bool doNotRef
   if (!shape || isRemoved()) return;
   std::optional<Vec2> size;
   if (shape_) {
-    size = Vec2(Width(), Height());
+    // Only a shape on show gives its size to the next one.
+    if (shape_->parent() == pivot_) size = Vec2(Width(), Height());
     shape_->removeFromParent();
     UIKitInstance::unlink(*shape_);
   }

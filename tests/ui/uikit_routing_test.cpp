@@ -183,12 +183,21 @@ TEST_F(UIKitRoutingTest, TheSystemInstanceIsServedFirstAndEachFollowsOnePointer)
 }
 
 TEST_F(UIKitRoutingTest, APressedNodeRemovedDuringThePressLetsTheReleasePass) {
-  auto frame = fx.ui.createFrame();
-  frame->setSize(Vec2(100, 100));
-  frame->setOnPress([](UINode& self) { self.remove(); });
-  EXPECT_TRUE(fx.down(50, 50));
-  EXPECT_FALSE(fx.up(50, 50));
-  EXPECT_FALSE(fx.down(50, 50));  // free again, and the frame is gone
+  // Alone, the shared instance presses its own node; with the system instance present, the
+  // system instance presses it. Each ending: a release, a cancel.
+  for (bool system : {false, true}) {
+    for (bool cancelled : {false, true}) {
+      UIFixture f;
+      if (system) f.systemUI();
+      auto frame = f.ui.createFrame();
+      frame->setSize(Vec2(100, 100));
+      frame->setOnPress([](UINode& self) { self.remove(); });
+      EXPECT_TRUE(f.down(50, 50)) << system;
+      EXPECT_FALSE(f.drag(60, 60)) << system;
+      EXPECT_FALSE(cancelled ? f.cancel() : f.up(50, 50)) << system << cancelled;
+      EXPECT_FALSE(f.down(50, 50)) << system;  // free again, and the frame is gone
+    }
+  }
 }
 
 TEST_F(UIKitRoutingTest, AButtonPressPlaysItsSoundAndGivesHapticFeedback) {

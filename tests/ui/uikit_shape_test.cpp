@@ -81,6 +81,10 @@ TEST_F(UIKitShapeTest, AnEmptyShapeGivesSizeZeroAndIgnoresWrites) {
   node->setWidth(50);
   EXPECT_EQ(node->Width(), 0);
   EXPECT_EQ(node->shape()->parent(), nullptr);
+  // It shows nothing, so a shape put in its place keeps its own size.
+  node->setShape(box(2, 3, 1));
+  EXPECT_NEAR(node->Width(), 10, 1e-9);
+  EXPECT_NEAR(node->Height(), 15, 1e-9);
 }
 
 TEST_F(UIKitShapeTest, PressesReachTheBlockOnlyWithHandlers) {
