@@ -20,6 +20,7 @@ std::shared_ptr<Dialog> Dialog::create(World& world, UIKitInstance& ui, std::opt
 }
 
 void Dialog::setRole(Role role, const std::string& label, Callback callback, Modal& window) {
+  if (window.isClosed()) return;
   const std::size_t i = index(role);
   callbacks_[i] = callback;
   auto& button = buttons_[i];

@@ -32,7 +32,7 @@ class Dialog : public std::enable_shared_from_this<Dialog> {
 
   // Shows or relabels the role's button and makes `callback` its action; an absent callback
   // removes the button. Its release runs the callback, then closes the window when still open.
-  // The window lays out again (now, or in its pending pass).
+  // The window lays out again (now, or in its pending pass). A closed window is left alone.
   void setRole(Role role, const std::string& label, Callback callback, Modal& window);
 
   // Sizes the node and places its children.

@@ -90,6 +90,17 @@ TEST_F(AlertTest, WithoutButtonsItStaysUntilItsOwnerCloses) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(AlertTest, AClosedAlertIgnoresItsSetters) {
+  auto a = create("Done!");
+  settle();
+  a->close();
+  a->setNegativeCallback("No", [] {});
+  a->setNeutralCallback("Later", [] {});
+  settle();
+  EXPECT_FALSE(a->button(Role::Negative) || a->button(Role::Neutral));
+  EXPECT_EQ(closed, 1);
+}
+
 TEST_F(AlertTest, ACallbackThatClosesTheAlertClosesItOnce) {
   auto a = create("Done!");
   std::weak_ptr<AlertInstance> weak = a;
