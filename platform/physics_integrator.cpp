@@ -41,8 +41,9 @@ struct Scene {
 };
 
 // Time of impact (0..1) of box b moving by d against the unit cube at c; absent when it does
-// not meet it on the way or starts inside it.
-std::optional<double> sweepCube(const AxisBox& b, const Vec3& d, const BlockCoords& c) {
+// not meet it on the way or starts inside it. A box that starts less than `-earliest` of the
+// move inside the cube (rounding, not a real overlap) touches it at that negative time.
+std::optional<double> sweepCube(const AxisBox& b, const Vec3& d, const BlockCoords& c, double earliest) {
   const Vec3 lo = c.toVec3(), hi = lo + Vec3::one();
   double enter = -std::numeric_limits<double>::infinity();
   double exit = std::numeric_limits<double>::infinity();
@@ -57,7 +58,7 @@ std::optional<double> sweepCube(const AxisBox& b, const Vec3& d, const BlockCoor
     enter = std::max(enter, t1);
     exit = std::min(exit, t2);
   }
-  if (enter >= exit || enter < 0 || enter > 1) return std::nullopt;
+  if (enter >= exit || enter < earliest || enter > 1) return std::nullopt;
   return enter;
 }
 
@@ -70,6 +71,7 @@ struct SweepHit {
 SweepHit sweep(const AxisBox& worldBox, const Vec3& move, const std::vector<Collider>& colliders,
                const SceneObject& body) {
   SweepHit best;
+  const double earliest = -PhysicsIntegrator::kContactGap / move.length();
   for (const auto& col : colliders) {
     if (!col.shape->collisionGroups().intersects(body.collidesWithGroups())) continue;
     if (body.isAncestorOf(*col.shape)) continue;
@@ -87,7 +89,7 @@ SweepHit sweep(const AxisBox& worldBox, const Vec3& move, const std::vector<Coll
       for (int y = lo[1]; y < hi[1]; ++y) {
         for (int z = lo[2]; z < hi[2]; ++z) {
           if (col.shape->paletteIndexAt({x, y, z}) == 0) continue;
-          auto t = sweepCube(b, d, {x, y, z});
+          auto t = sweepCube(b, d, {x, y, z}, earliest);
           if (t && *t < best.time) best = {*t, col.shape.get()};
         }
       }
@@ -137,7 +139,8 @@ void PhysicsIntegrator::step(SceneObject& root, double dt) const {
         continue;
       }
       const double reach = hit.time * std::fabs(d) - kContactGap;
-      if (reach > 1e-12) at(moved, axis) += std::copysign(reach, d);
+      // A box that started a rounding error inside is put back out at the gap.
+      if (reach > 1e-12 || hit.time < 0) at(moved, axis) += (d > 0 ? reach : -reach);
       // A bounce slower than one frame of gravity dies out, so a resting body stays at rest.
       const double bounced = -at(v, axis) * std::max(st.bounciness, hit.shape->bounciness());
       at(v, axis) = std::fabs(bounced) > g * dt ? bounced : 0;

@@ -67,13 +67,19 @@ void SceneObject::addChild(const std::shared_ptr<SceneObject>& c, KeepWorld keep
   if (!c || c.get() == this || c->isAncestorOf(*this)) return;
   const Vec3 pos = c->position();
   const Quaternion rot = c->worldQuaternion();
+  const EulerRotation angles = c->rotation();
   const Vec3 scale = c->lossyScale();
   c->removeFromParent();
   c->parent_ = weak_from_this();
   children_.push_back(c);
   if (keep == KeepWorld::Yes) {
     c->setPosition(pos);
-    c->setRotation(rot);
+    // Under an unturned parent the angles read back as they read before.
+    if (worldQuaternion() == Quaternion()) {
+      c->setRotation(angles);
+    } else {
+      c->setRotation(rot);
+    }
     c->localScale_ = divide(scale, lossyScale());
   }
 }

@@ -39,14 +39,17 @@ void Timers::advanceTo(double time) {
     auto it = entries_.end();
     for (auto e = entries_.begin(); e != entries_.end(); ++e) {
       if (e->due > now_ || e->seq >= frameStart) continue;
+      if (std::find(firedRepeating.begin(), firedRepeating.end(), e->seq) != firedRepeating.end()) continue;
       if (it == entries_.end() || e->due < it->due || (e->due == it->due && e->seq < it->seq)) it = e;
     }
     if (it == entries_.end()) break;
     Entry entry = std::move(*it);
     entries_.erase(it);
     if (entry.interval > 0) {
-      // Reschedule first, so the callback may cancel its own timer.
-      Entry next{entry.due + entry.interval, nextSeq_++, entry.interval, entry.fn, entry.state};
+      // Reschedule first, so the callback may cancel its own timer. It keeps its place among
+      // equals and waits for the next frame.
+      Entry next{entry.due + entry.interval, entry.seq, entry.interval, entry.fn, entry.state};
+      firedRepeating.push_back(entry.seq);
       if (next.due <= now_) next.due = now_ + entry.interval;
       entries_.push_back(std::move(next));
     } else {

@@ -67,7 +67,8 @@ std::string checkGrid(int index, const std::array<int, 3>& origin, const std::ar
                             size[1], size[2], L::kMaxSide, L::kMaxCells));
   }
   for (int a = 0; a < 3; ++a) {
-    if (origin[a] < -L::kMaxCoordinate || origin[a] > L::kMaxCoordinate) {
+    // Every cell lies in [-2^20, 2^20), where shapes keep blocks.
+    if (origin[a] < -L::kMaxCoordinate || origin[a] > L::kMaxCoordinate - size[a]) {
       return fail(fmt::format("shape {}: origin coordinate {} out of range", index, origin[a]));
     }
   }

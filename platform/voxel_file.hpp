@@ -15,7 +15,8 @@
 //     rotation   3 x f64  local rotation, radians
 //     scale      3 x f64  local scale
 //     pivot      3 x f64
-//     origin     3 x i32  block coordinates of the grid's first cell (|c| <= 2^20)
+//     origin     3 x i32  block coordinates of the grid's first cell; every cell lies in
+//                         [-2^20, 2^20)
 //     size       3 x u16  width, height, depth in blocks (each <= 1024; cells <= 2^24)
 //     palette    u16 count (<= 255), then count colours
 //     collision  u8 0 (none) or 1, then 6 x f64: min X, Y, Z, max X, Y, Z

@@ -45,6 +45,33 @@ TEST(Physics, FallsOntoTheMapAndRestsOnTheGround) {
   EXPECT_EQ(s.box->position().x, 25);
 }
 
+// A box placed a rounding error inside the ground (or a wall) is stopped and put back out,
+// then walks on; one placed deep inside passes as before.
+TEST(Physics, ARoundingErrorInsideABlockDoesNotLetABoxThrough) {
+  for (double depth : {1e-12, 1e-9, 5e-5}) {
+    MapScene s;
+    s.world.map()->addBlock(RgbaColor::grey(), {6, 1, 5});  // a wall block, x 30 to 35
+    s.box->setPosition({25, 5 - depth, 27.5});
+    s.frames(30);
+    EXPECT_GE(s.box->position().y, 5) << depth;
+    EXPECT_NEAR(s.box->position().y, 5, 1e-3) << depth;
+    EXPECT_TRUE(s.box->isOnGround()) << depth;
+    s.box->setPosition({29 + depth, s.box->position().y, 27.5});
+    s.box->setMotion({10, 0, 0});
+    s.frames(30);
+    EXPECT_LE(s.box->position().x, 29) << depth;
+    EXPECT_NEAR(s.box->position().x, 29, 1e-3) << depth;
+    s.box->setMotion({0, 0, 10});
+    s.frames(30);
+    EXPECT_NEAR(s.box->position().z, 32.5, 1e-9) << depth;
+    EXPECT_TRUE(s.box->isOnGround()) << depth;
+  }
+  MapScene deep;
+  deep.box->setPosition({25, 4, 25});
+  deep.frames(30);
+  EXPECT_LT(deep.box->position().y, 0);
+}
+
 TEST(Physics, CannotPassThroughAWallEvenFast) {
   for (double speed : {50.0, 100000.0}) {
     MapScene s;

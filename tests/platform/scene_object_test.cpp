@@ -134,6 +134,19 @@ TEST(Transform, AttachKeepingTheWorldTransform) {
   parent->addChild(other);  // keeps its local transform
   EXPECT_TRUE(near(other->localPosition(), {5, 5, 5}));
   EXPECT_FALSE(near(other->position(), {5, 5, 5}));
+
+  // Back under the unturned root, and under a moved but unturned object, the written angles
+  // read back exactly.
+  auto turned = SceneObject::create();
+  turned->setRotation(EulerRotation(0.3, 0.5, 0.2));
+  auto moved = SceneObject::create();
+  moved->setLocalPosition({1, 2, 3});
+  moved->addChild(turned, KeepWorld::Yes);
+  EXPECT_EQ(turned->rotation(), EulerRotation(0.3, 0.5, 0.2));
+  EXPECT_EQ(turned->localRotation(), EulerRotation(0.3, 0.5, 0.2));
+  parent->addChild(turned, KeepWorld::Yes);
+  root->addChild(turned, KeepWorld::Yes);
+  EXPECT_TRUE(near(turned->rotation().asVec3(), {0.3, 0.5, 0.2}));
 }
 
 TEST(Transform, DirectionSetters) {

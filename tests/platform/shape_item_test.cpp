@@ -133,6 +133,26 @@ TEST(ShapeItemTest, AGroupHoldsTopLevelShapesAndOneTreeHangsThemOnTheFirst) {
   EXPECT_EQ(refused.error, "voxel file: not a voxel file");
 }
 
+// Blocks at both ends of the coordinate range come back; the file never holds cells a shape
+// could not keep.
+TEST(ShapeItemTest, BlocksAtTheEdgesOfTheCoordinateRangeComeBack) {
+  constexpr int kEdge = VoxelShape::kCoordLimit;
+  for (int x : {kEdge - 2, -kEdge}) {
+    auto s = EditableVoxelShape::create("edge");
+    s->addBlock(kRed, {x, 0, 0});
+    s->addBlock(kGreen, {x + 1, 0, 0});
+    auto data = shapeItemData(*s);
+    ASSERT_TRUE(data.item) << data.error;
+    auto back = shapeFromVoxelFile(writeVoxelFile(*data.item), true);
+    ASSERT_TRUE(back.shape) << back.error;
+    EXPECT_EQ(back.shape->blockCount(), 2u) << x;
+    EXPECT_EQ(back.shape->paletteIndexAt({x + 1, 0, 0}), 2) << x;
+  }
+  VoxelItemData item;
+  item.shapes.emplace_back().resize({kEdge - 1, 0, 0}, {2, 1, 1});
+  EXPECT_EQ(checkVoxelItem(item), "voxel file: shape 0: origin coordinate 1048575 out of range");
+}
+
 TEST(ShapeItemTest, WhatTheFileCannotHoldIsRefused) {
   struct Case {
     const char* what;

@@ -56,6 +56,9 @@ struct OneShape {
     bytes[at] = v & 0xff;
     bytes[at + 1] = v >> 8;
   }
+  void put32(std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = (static_cast<std::uint32_t>(v) >> (8 * i)) & 0xff;
+  }
 };
 
 TEST(VoxelFileTest, RoundTripKeepsEverything) {
@@ -112,6 +115,10 @@ TEST(VoxelFileTest, MalformedFilesAreRefusedWithTheirError) {
          for (int a = 0; a < 3; ++a) f.put16(OneShape::kSize + 2 * a, 1024);
        },
        "voxel file: shape 0 is 1024 x 1024 x 1024 blocks (each side at most 1024, at most 16777216 blocks)"},
+      {"cells past the coordinate range", [](OneShape& f) { f.put32(OneShape::kSize - 12, (1 << 20) - 1); },
+       "voxel file: shape 0: origin coordinate 1048575 out of range"},
+      {"origin below the coordinate range", [](OneShape& f) { f.put32(OneShape::kSize - 4, -(1 << 20) - 1); },
+       "voxel file: shape 0: origin coordinate -1048577 out of range"},
       {"bad palette index", [](OneShape& f) { f.bytes.back() = 9; },
        "voxel file: shape 0: block (1, 1, 1) uses palette entry 9 of 2"},
       {"palette too long", [](OneShape& f) { f.put16(OneShape::kPalette, 256); },

@@ -120,6 +120,26 @@ TEST(TimersTest, DueOrderCancelAndRepeat) {
   EXPECT_EQ(t.pending(), 0u);
 }
 
+// A repeating timer keeps its creation order against a later timer due at the same time, and
+// a tiny or zero interval still fires once a frame.
+TEST(TimersTest, RepeatingTimersKeepTheirCreationOrder) {
+  testing::WorldFixture f;
+  auto& t = f.world.timers();
+  std::vector<std::string> fired;
+  auto tick = t.every(1, [&] { fired.push_back("every"); });
+  t.after(2, [&] { fired.push_back("after"); });
+  int fast = 0;
+  auto spin = t.every(0, [&] { ++fast; });
+  f.world.step(1);
+  f.world.step(1);
+  EXPECT_EQ(fired, (std::vector<std::string>{"every", "every", "after"}));
+  EXPECT_EQ(fast, 2);
+  f.world.step(1e9);
+  EXPECT_EQ(fast, 3);
+  tick.cancel();
+  spin.cancel();
+}
+
 TEST(TimersTest, TimersMadeWhileFiringWaitAndErrorsAreContained) {
   testing::WorldFixture f;
   auto& t = f.world.timers();
