@@ -392,6 +392,19 @@ TEST_F(ColorPickerTest, TheRingFollowsTheExactPointAfterARefresh) {
   EXPECT_EQ(at(*p->ring()), Vec2(260 - 7.5, 40 + v * 260 - 7.5));
 }
 
+TEST_F(ColorPickerTest, PressesPassThroughThePreviewAndTheCursors) {
+  auto p = make();
+  const Vec2 swatch = inside(*p->preview(), 0.2, 0.5);
+  fx.tap(swatch.x, swatch.y);
+  EXPECT_TRUE(p->colorCode()->isFocused());
+  fx.tap(900, 450);
+  for (const auto& cursor : {p->ring(), p->hueCursor()}) {
+    const Vec2 c = inside(*cursor, 0.5, 0.5);
+    fx.tap(c.x, c.y);
+  }
+  EXPECT_EQ(picks.size(), 2u);
+}
+
 TEST_F(ColorPickerTest, TheLowestOpacityStepGives42) {
   auto p = make();
   p->setColor(RgbaColor(255, 0, 0));
