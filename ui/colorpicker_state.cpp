@@ -2,17 +2,16 @@
 
 namespace oblar::colorpicker {
 
-void ColorState::pickSaturationValue(double saturation, double value) {
-  currentColor = RgbaColor::fromHsv(currentColor.hue(), saturation, value);
+void ColorState::apply(const Hsv& hsv) {
+  hsv_ = hsv;
+  currentColor = RgbaColor::fromHsv(hsv.hue, hsv.saturation, hsv.value);
 }
 
-void ColorState::pickHue(double hue) {
-  currentColor = RgbaColor::fromHsv(hue, currentColor.saturation(), currentColor.value());
-}
+void ColorState::pickSaturationValue(double saturation, double value) { apply({hsv_.hue, saturation, value}); }
 
-void ColorState::setColor(const RgbaColor& color) {
-  currentColor = RgbaColor::fromHsv(color.hue(), color.saturation(), color.value());
-}
+void ColorState::pickHue(double hue) { apply({hue, hsv_.saturation, hsv_.value}); }
+
+void ColorState::setColor(const RgbaColor& color) { apply({color.hue(), color.saturation(), color.value()}); }
 
 RgbaColor ColorState::getColor() const {
   RgbaColor c = currentColor;
@@ -20,10 +19,8 @@ RgbaColor ColorState::getColor() const {
   return c;
 }
 
-Hsv ColorState::hsv() const { return {currentColor.hue(), currentColor.saturation(), currentColor.value()}; }
-
 bool ColorState::takeRecolour() {
-  const Hsv now = hsv();
+  const Hsv& now = hsv_;
   if (previousColor && previousColor->hue == now.hue) return false;
   previousColor = now;
   return true;

@@ -15,8 +15,10 @@ struct Hsv {
   bool operator==(const Hsv&) const = default;
 };
 
+// Hue, saturation and value are kept as picked: the 8-bit colour alone would lose the hue
+// near black or grey and let it drift with every pick on the grid.
 struct ColorState {
-  // Its own alpha plays no part.
+  // Shows hsv(); its own alpha plays no part.
   RgbaColor currentColor{255, 0, 0};
   int currentAlpha = 255;
   // At the grid's last recolouring; absent before the first.
@@ -31,11 +33,16 @@ struct ColorState {
   void setColor(const RgbaColor& color);
   // The current colour with the current opacity.
   RgbaColor getColor() const;
-  Hsv hsv() const;
+  const Hsv& hsv() const { return hsv_; }
 
   // True when the grid has never been recoloured or shows another hue; records the current
   // colour as the grid's when so.
   bool takeRecolour();
+
+ private:
+  void apply(const Hsv& hsv);
+
+  Hsv hsv_{0, 1, 1};
 };
 
 }  // namespace oblar::colorpicker

@@ -255,6 +255,25 @@ TEST(ColorPickerState, GridIsRecolouredOnlyWhenTheHueChanges) {
   EXPECT_FALSE(c.takeRecolour());
 }
 
+TEST(ColorPickerState, GridPicksKeepTheHueThroughGreyAndBlack) {
+  ColorState c;
+  c.pickHue(267);
+  for (const auto& [s, v] : {std::pair{0.05, 0.05}, {0.0, 0.7}, {0.6, 0.0}, {1.0, 1.0}}) {
+    c.pickSaturationValue(s, v);
+    EXPECT_EQ(c.hsv().hue, 267);
+  }
+  EXPECT_NEAR(c.currentColor.hue(), 267, 1);
+  EXPECT_TRUE(c.takeRecolour());
+  c.pickSaturationValue(0.03, 0.04);
+  c.pickSaturationValue(0.9, 0.8);
+  EXPECT_FALSE(c.takeRecolour());
+  // A grey keeps the hue for the next pick.
+  c.pickSaturationValue(0, 0.5);
+  c.pickHue(100);
+  c.pickSaturationValue(1, 1);
+  EXPECT_NEAR(c.currentColor.hue(), 100, 1);
+}
+
 using testing::UIFixture;
 
 // In the fixture the close button "❌" is 30 x 34 and the "#FFFFFF" measure 70 x 34, so the
@@ -362,6 +381,8 @@ TEST_F(ColorPickerTest, GridAndHuePicksClampOutsideTheirParts) {
   fx.up(h.x, 1000);
   EXPECT_EQ(p->getColor(), RgbaColor(255, 0, 0, 255));
   EXPECT_EQ(picks.size(), 4u);
+  // Hue 360: the cursor stands at the top of the column.
+  EXPECT_EQ(at(*p->hueCursor()), Vec2(266, 40 + 260 - 7.5));
 }
 
 TEST_F(ColorPickerTest, TheRingFollowsTheExactPointAfterARefresh) {
@@ -369,6 +390,19 @@ TEST_F(ColorPickerTest, TheRingFollowsTheExactPointAfterARefresh) {
   p->setColor(RgbaColor::fromHsv(0, 1, 0.5));
   const double v = p->currentColor().value();
   EXPECT_EQ(at(*p->ring()), Vec2(260 - 7.5, 40 + v * 260 - 7.5));
+}
+
+TEST_F(ColorPickerTest, PressesPassThroughThePreviewAndTheCursors) {
+  auto p = make();
+  const Vec2 swatch = inside(*p->preview(), 0.2, 0.5);
+  fx.tap(swatch.x, swatch.y);
+  EXPECT_TRUE(p->colorCode()->isFocused());
+  fx.tap(900, 450);
+  for (const auto& cursor : {p->ring(), p->hueCursor()}) {
+    const Vec2 c = inside(*cursor, 0.5, 0.5);
+    fx.tap(c.x, c.y);
+  }
+  EXPECT_EQ(picks.size(), 2u);
 }
 
 TEST_F(ColorPickerTest, TheLowestOpacityStepGives42) {
