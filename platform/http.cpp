@@ -1,5 +1,7 @@
 #include "platform/http.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -71,7 +73,7 @@ std::string redactQuery(std::string_view url) {
 std::string redactBody(const HttpRequest& r) {
   if (r.body.empty()) return {};
   auto decoded = JsonCodec::decode(r.body);
-  if (decoded.error) return "<" + std::to_string(r.body.size()) + " bytes>";
+  if (decoded.error) return fmt::format("<{} bytes>", r.body.size());
   return JsonCodec::encode(redactValue(decoded.value));
 }
 

@@ -135,20 +135,26 @@ std::string Value::debugString() const {
     case Kind::List: {
       std::string out = "[";
       const auto& items = asList()->items;
-      for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i].debugString();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += items[i].debugString();
+      }
       return out + "]";
     }
     case Kind::Map: {
       std::string out = "{";
       bool first = true;
       for (const auto& [k, v] : asMap()->fields) {
-        out += (first ? "" : ", ") + k + " = " + v.debugString();
+        if (!first) out += ", ";
+        out += k;
+        out += " = ";
+        out += v.debugString();
         first = false;
       }
       return out + "}";
     }
     case Kind::Function: return "function";
-    case Kind::Object: return "[" + kindName() + "]";
+    case Kind::Object: return fmt::format("[{}]", kindName());
   }
   return "?";
 }
