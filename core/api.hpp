@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/api_records.hpp"
@@ -28,15 +30,11 @@ template <class T>
 using ErrCallback = std::function<void(std::optional<ApiError> err, std::optional<T> result)>;
 using ErrOnlyCallback = std::function<void(std::optional<ApiError> err)>;
 
-// The answer of an image request: image data for a quad, voxel shape data, or a URL.
-struct AiImage {
-  enum class Kind { Quad, Shape, Url };
-  Kind kind = Kind::Quad;
-  ByteData data;
-  std::string url;
-  // The quad's size.
-  double width = 0, height = 0;
-};
+class ImageQuad;
+class VoxelShape;
+
+// The result of an image request: a 50 x 50 quad showing the image, a voxel shape, or a URL.
+using AiImage = std::variant<std::shared_ptr<ImageQuad>, std::shared_ptr<VoxelShape>, std::string>;
 
 // Where a voxel shape built from an image answer stands: its pivot, in the shape's block units,
 // and a collision box one unit wide, deep and high on the bottom centre of its old box.

@@ -1,5 +1,7 @@
 #include "core/api.hpp"
 #include "core/api_answer.hpp"
+#include "platform/image_quad.hpp"
+#include "platform/shape_item.hpp"
 
 namespace oblar {
 
@@ -21,6 +23,21 @@ std::optional<AiMessage> firstChoice(const Value& answer) {
   Value message = answer.get("choices").at(0).get("message");
   if (!message.isMap()) return std::nullopt;
   return AiMessage{apifield::text(message, "role").value_or(""), apifield::text(message, "content").value_or("")};
+}
+
+std::shared_ptr<ImageQuad> imageQuad(ByteData image) {
+  auto quad = ImageQuad::create();
+  quad->setImage(std::move(image));
+  quad->setWidth(50);
+  quad->setHeight(50);
+  return quad;
+}
+
+// Stands the shape on the bottom centre of its box, with a one-unit collision box there.
+void fitShape(VoxelShape& shape) {
+  AiShapeFit fit = aiShapeFit(shape.collisionBox().value_or(AxisBox{}), shape.size());
+  shape.setPivot(fit.pivot);
+  shape.setCollisionBox(fit.collisionBox);
 }
 
 }  // namespace
@@ -73,23 +90,18 @@ RequestHandle ApiOperations::aiImageGenerations(std::string prompt, const AiImag
   return track(http().post(publicAddress() + "/ai/imagegenerations", kJsonHeaders, body,
                            [callback, asURL, shape](const HttpResponse& r) {
     if (auto err = statusFailure(r)) return call(callback, std::move(err), std::nullopt);
-    AiImage image;
     if (asURL) {
       auto d = decode(r);
       if (d.error) return call(callback, apiError(decodeError(d)), std::nullopt);
       auto url = apifield::text(d.value, "url");
       if (!url) return call(callback, std::nullopt, std::nullopt);
-      image.kind = AiImage::Kind::Url;
-      image.url = *url;
-    } else if (shape) {
-      image.kind = AiImage::Kind::Shape;
-      image.data = r.body;
-    } else {
-      image.kind = AiImage::Kind::Quad;
-      image.data = r.body;
-      image.width = image.height = 50;
+      return call(callback, std::nullopt, AiImage{*url});
     }
-    call(callback, std::nullopt, std::move(image));
+    if (!shape) return call(callback, std::nullopt, AiImage{imageQuad(r.body)});
+    ShapeFileResult read = shapeFromVoxelFile(r.body, false);
+    if (!read.shape) return call(callback, apiError(read.error), std::nullopt);
+    fitShape(*read.shape);
+    call(callback, std::nullopt, AiImage{read.shape});
   }));
 }
 

@@ -7,6 +7,7 @@
 #include "devserver/http_util.hpp"
 #include "devserver/png.hpp"
 #include "devserver/router.hpp"
+#include "platform/voxel_file.hpp"
 
 namespace oblar::devserver {
 
@@ -67,17 +68,18 @@ std::string quadImage(const Pattern& p, int size) {
       kLabel);
 }
 
-// A flat shape one block deep: {"generator", "width", "height", "depth", "palette", "blocks"},
-// each block [x, y, z, palette index] with y up.
+// A voxel file of one flat shape named by the label, one block deep, with y up: every cell a
+// block of one of the two colours.
 std::string shapeData(const Pattern& p) {
-  json palette = json::array(), blocks = json::array();
-  for (const auto& c : p.colors) palette.push_back({{"r", c.r}, {"g", c.g}, {"b", c.b}});
+  VoxelShapeData shape;
+  shape.name = kLabel;
+  for (const auto& c : p.colors) shape.palette.push_back(RgbaColor(c.r, c.g, c.b));
+  shape.resize({0, 0, 0}, {p.cells, p.cells, 1});
   for (int cy = 0; cy < p.cells; ++cy) {
-    for (int cx = 0; cx < p.cells; ++cx) blocks.push_back({cx, p.cells - 1 - cy, 0, p.at(cx, cy)});
+    for (int cx = 0; cx < p.cells; ++cx) shape.setBlock(cx, p.cells - 1 - cy, 0, p.at(cx, cy) + 1);
   }
-  return json{{"generator", kLabel}, {"width", p.cells},   {"height", p.cells},
-              {"depth", 1},          {"palette", palette}, {"blocks", blocks}}
-      .dump();
+  ByteData file = writeVoxelFile(VoxelItemData{{}, {std::move(shape)}});
+  return std::string(file.begin(), file.end());
 }
 
 void image(Service& s, const httplib::Request& req, httplib::Response& res) {
@@ -95,7 +97,7 @@ void image(Service& s, const httplib::Request& req, httplib::Response& res) {
   Pattern pattern = patternFor(prompt, boolField(body, "pixelart").value_or(false));
   bool shape = output == "Shape";
   std::string data = shape ? shapeData(pattern) : quadImage(pattern, static_cast<int>(size));
-  const char* type = shape ? "application/json" : "image/png";
+  const char* type = shape ? "application/octet-stream" : "image/png";
   if (boolField(body, "asURL").value_or(false)) {
     sendJson(res, {{"url", fmt::format("data:{};base64,{}", type, base64Encode(data))}});
   } else {

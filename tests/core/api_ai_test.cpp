@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/ai.hpp"
+#include "platform/image_quad.hpp"
+#include "platform/voxel_file.hpp"
+#include "platform/voxel_shape.hpp"
 #include "tests/core/api_capture.hpp"
 #include "tests/core/api_fixture.hpp"
 
@@ -106,10 +111,52 @@ TEST_F(AiTest, ImageDefaultsGiveAFiftyByFiftyQuad) {
   EXPECT_FALSE(r.privileged);
   http->respond(200, "PNGDATA");
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->kind, AiImage::Kind::Quad);
-  EXPECT_EQ(image->width, 50);
-  EXPECT_EQ(image->height, 50);
-  EXPECT_EQ(image->data, (ByteData{'P', 'N', 'G', 'D', 'A', 'T', 'A'}));
+  auto* quad = std::get_if<std::shared_ptr<ImageQuad>>(&*image);
+  ASSERT_TRUE(quad && *quad);
+  EXPECT_EQ((*quad)->width(), 50);
+  EXPECT_EQ((*quad)->height(), 50);
+  EXPECT_EQ((*quad)->image(), (ByteData{'P', 'N', 'G', 'D', 'A', 'T', 'A'}));
+  EXPECT_FALSE((*quad)->parent());
+}
+
+// A voxel file of one shape: 4 x 3 x 2 blocks from (0, 1, 0), with an optional collision box.
+ByteData shapeFile(std::optional<AxisBox> collisionBox) {
+  VoxelShapeData shape;
+  shape.name = "cat";
+  shape.palette = {RgbaColor(200, 10, 10)};
+  shape.resize({0, 1, 0}, {4, 3, 2});
+  std::fill(shape.blocks.begin(), shape.blocks.end(), 1);
+  shape.collisionBox = collisionBox;
+  return writeVoxelFile(VoxelItemData{{}, {shape}});
+}
+
+TEST_F(AiTest, AShapeAnswerStandsOnTheBottomCentreOfItsBox) {
+  struct Case {
+    std::optional<AxisBox> fileBox;
+    Vec3 pivot;
+    AxisBox collisionBox;
+  };
+  const Case cases[] = {
+      {std::nullopt, {2, 1, 1}, AxisBox({1.5, 1, 0.5}, {2.5, 2, 1.5})},
+      {AxisBox({0, 2, 0}, {8, 10, 4}), {2, 2, 1}, AxisBox({3.5, 2, 1.5}, {4.5, 3, 2.5})},
+  };
+  for (const auto& c : cases) {
+    std::optional<AiImage> image;
+    ai().CreateImage("x", {.size = 64, .output = "Shape", .pixelart = true},
+                     [&](std::optional<ApiError> err, std::optional<AiImage> i) {
+                       EXPECT_FALSE(err);
+                       image = i;
+                     });
+    EXPECT_EQ(bodyOf(http->pending()).get("size"), Value(64));
+    ByteData bytes = shapeFile(c.fileBox);
+    http->respond(200, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(image);
+    auto* shape = std::get_if<std::shared_ptr<VoxelShape>>(&*image);
+    ASSERT_TRUE(shape && *shape);
+    EXPECT_EQ((*shape)->blockCount(), 24u);
+    EXPECT_EQ((*shape)->pivot(), c.pivot);
+    EXPECT_EQ((*shape)->assignedCollisionBox(), c.collisionBox);
+  }
 }
 
 TEST_F(AiTest, ImageOutputsAndUrls) {
@@ -118,19 +165,27 @@ TEST_F(AiTest, ImageOutputsAndUrls) {
   EXPECT_EQ(refused.text, "Error: output can only be \"Shape\" or \"Quad\".");
   EXPECT_TRUE(http->sent().empty());
 
-  std::optional<AiImage> url, shape;
+  std::optional<AiImage> url;
   ai().CreateImage("x", {.output = "Shape", .asURL = true}, [&](auto, std::optional<AiImage> i) { url = i; });
-  ai().CreateImage("x", {.size = 64, .output = "Shape", .pixelart = true}, [&](auto, std::optional<AiImage> i) {
-    shape = i;
-  });
-  EXPECT_EQ(bodyOf(http->pending(1)).get("size"), Value(64));
-  http->respond(0, 200, R"({"url": "https://img.test/1.png"})");
-  http->respond(0, 200, "VOX");
-  ASSERT_TRUE(url && shape);
-  EXPECT_EQ(url->kind, AiImage::Kind::Url);
-  EXPECT_EQ(url->url, "https://img.test/1.png");
-  EXPECT_EQ(shape->kind, AiImage::Kind::Shape);
-  EXPECT_EQ(shape->data.size(), 3u);
+  http->respond(200, R"({"url": "https://img.test/1.png"})");
+  ASSERT_TRUE(url);
+  ASSERT_TRUE(std::holds_alternative<std::string>(*url));
+  EXPECT_EQ(std::get<std::string>(*url), "https://img.test/1.png");
+}
+
+TEST_F(AiTest, AShapeAnswerThatIsNoVoxelFileIsAnError) {
+  ByteData truncated = shapeFile(std::nullopt);
+  truncated.resize(truncated.size() - 1);
+  for (const std::string& body : {std::string("VOX"), std::string(truncated.begin(), truncated.end())}) {
+    Outcome o;
+    api().aiImageGenerations("x", {.output = "Shape"}, Capture{&o});
+    http->respond(200, body);
+    EXPECT_EQ(o.calls, 1);
+    EXPECT_TRUE(o.failed);
+    EXPECT_FALSE(o.hasResult);
+    EXPECT_EQ(o.text, readVoxelFile(ByteData(body.begin(), body.end())).error);
+    EXPECT_TRUE(o.text.starts_with("voxel file: ")) << o.text;
+  }
 }
 
 TEST(AiShapeFitTest, TheShapeStandsOnTheBottomCentreOfItsBox) {

@@ -1,4 +1,7 @@
+#include <array>
+
 #include "devserver_fixture.hpp"
+#include "platform/voxel_file.hpp"
 
 namespace oblar::devserver::testing {
 namespace {
@@ -44,12 +47,19 @@ TEST_F(AiTest, ImagesAsPictureShapeOrUrl) {
   EXPECT_NE(quad.body.find("no AI model runs here"), std::string::npos);
   EXPECT_EQ(post("/ai/imagegenerations", json{{"prompt", "a red fox"}, {"size", 64}}, &sam).body, quad.body);
 
-  json shape = post("/ai/imagegenerations",
-                    json{{"prompt", "a red fox"}, {"output", "Shape"}, {"pixelart", true}}, &sam)
-                   .value();
-  EXPECT_EQ(shape["width"], 8);
-  EXPECT_EQ(shape["blocks"].size(), 64u);
-  EXPECT_EQ(shape["palette"].size(), 2u);
+  json shapeRequest = {{"prompt", "a red fox"}, {"output", "Shape"}, {"pixelart", true}};
+  Answer shape = post("/ai/imagegenerations", shapeRequest, &sam);
+  ASSERT_EQ(shape.status, 200) << shape.body;
+  EXPECT_EQ(shape.contentType, "application/octet-stream");
+  VoxelFileResult read = readVoxelFile(ByteData(shape.body.begin(), shape.body.end()));
+  ASSERT_TRUE(read.item) << read.error;
+  ASSERT_EQ(read.item->shapes.size(), 1u);
+  const VoxelShapeData& voxels = read.item->shapes[0];
+  EXPECT_EQ(voxels.size, (std::array<int, 3>{8, 8, 1}));
+  EXPECT_EQ(voxels.blockCount(), 64u);
+  EXPECT_EQ(voxels.palette.size(), 2u);
+  EXPECT_NE(voxels.name.find("no AI model runs here"), std::string::npos);
+  EXPECT_EQ(post("/ai/imagegenerations", shapeRequest, &sam).body, shape.body);
 
   json url = post("/ai/imagegenerations", json{{"prompt", "a red fox"}, {"asURL", true}}, &sam).value();
   EXPECT_EQ(url["url"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);

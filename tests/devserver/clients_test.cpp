@@ -5,12 +5,15 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "core/system_api.hpp"
 #include "devserver_fixture.hpp"
 #include "platform/curl_http.hpp"
+#include "platform/image_quad.hpp"
 #include "platform/json.hpp"
+#include "platform/voxel_shape.hpp"
 #include "tests/support/test_http_server.hpp"
 #include "tests/support/world_fixture.hpp"
 
@@ -355,12 +358,21 @@ TEST_F(ClientsTest, AiRequestsGetTheLocalPlaceholders) {
   EXPECT_TRUE(reply.value().content.starts_with("[Local reply]")) << reply.value().content;
   auto [quadErr, quad] = ask<ErrCallback<AiImage>>([&](auto cb) { api_->aiImageGenerations("a red cat", cb); });
   ASSERT_FALSE(quadErr) << quadErr->message;
-  EXPECT_EQ(quad.value().kind, AiImage::Kind::Quad);
-  EXPECT_EQ(std::string(quad.value().data.begin(), quad.value().data.end()).substr(0, 4), "\x89PNG");
+  auto& image = std::get<std::shared_ptr<ImageQuad>>(quad.value());
+  EXPECT_EQ(image->width(), 50);
+  EXPECT_EQ(std::string(image->image().begin(), image->image().end()).substr(0, 4), "\x89PNG");
+  auto [shapeErr, shape] = ask<ErrCallback<AiImage>>(
+      [&](auto cb) { api_->aiImageGenerations("a red cat", {.output = "Shape", .pixelart = true}, cb); });
+  ASSERT_FALSE(shapeErr) << shapeErr->message;
+  auto& voxels = std::get<std::shared_ptr<VoxelShape>>(shape.value());
+  EXPECT_EQ(voxels->size(), (Vec3{8, 8, 1}));
+  EXPECT_EQ(voxels->pivot(), (Vec3{4, 0, 0.5}));
+  EXPECT_EQ(voxels->assignedCollisionBox(), AxisBox({3.5, 0, 0}, {4.5, 1, 1}));
   auto [urlErr, url] = ask<ErrCallback<AiImage>>(
       [&](auto cb) { api_->aiImageGenerations("a red cat", {.output = "Shape", .asURL = true}, cb); });
   ASSERT_FALSE(urlErr) << urlErr->message;
-  EXPECT_TRUE(url.value().url.starts_with("data:")) << url.value().url;
+  const auto& text = std::get<std::string>(url.value());
+  EXPECT_TRUE(text.starts_with("data:")) << text;
 }
 
 }  // namespace
