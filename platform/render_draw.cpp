@@ -9,8 +9,9 @@ namespace oblar {
 
 namespace {
 
-// Largest side of a text bitmap, in pixels.
+// Largest side and area of a text bitmap, in pixels.
 constexpr double kMaxTextPixels = 4096;
+constexpr double kMaxTextArea = 4096.0 * 1024;
 
 std::array<Vec3, 4> quadCorners(const QuadItem& q) {
   double x0 = -q.anchor.x * q.width, y0 = -q.anchor.y * q.height;
@@ -73,10 +74,11 @@ void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& 
     drawQuadItem(target, view, bg, scissor);
     if (t.tail) drawTail(target, view, *model, t, lo, hi, scissor);
   }
-  if (t.layout.lines.empty() || t.colour.a == 0) return;
+  if (t.layout.lines.empty() || t.colour.a == 0 || !(t.layout.fontSize > 0)) return;
   double ppp = view.pixelsPerUnitAt(viewDepth(view, *model, {})) * axisLength(*model, 1);
   double largest = std::max({t.layout.width, t.layout.height, 1e-9});
-  ppp = std::min(ppp, kMaxTextPixels / largest);
+  double area = std::max(t.layout.width * t.layout.height, 1e-9);
+  ppp = std::min({ppp, kMaxTextPixels / largest, std::sqrt(kMaxTextArea / area)});
   if (!(ppp > 0.01)) return;
   TextImage img = rasterizer.draw(t.layout, t.colour, ppp);
   if (img.image.empty()) return;
@@ -117,9 +119,9 @@ void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky
   PixelRect r = view.viewport().intersected(target.bounds());
   std::vector<double> up;
   for (int y = r.y0; y < r.y1; ++y) {
-    view.rowUpComponents(y, up);
+    view.rowUpComponents(y, r.x0, r.x1, up);
     for (int x = r.x0; x < r.x1; ++x) {
-      double u = up[static_cast<std::size_t>(x - view.viewport().x0)];
+      double u = up[static_cast<std::size_t>(x - r.x0)];
       target.set(x, y, u >= 0 ? mixColour(sky.horizon, sky.sky, u) : mixColour(sky.horizon, sky.abyss, -u));
     }
   }
@@ -175,13 +177,17 @@ void drawList(RenderTarget& target, const RenderView& view, const DrawList& list
     if (e.scissor.empty()) continue;
     if (e.kind == DrawList::Kind::Blocks) {
       drawBlocks(target, view, list.blocks_[e.index], light, e.scissor);
-    } else if (e.kind == DrawList::Kind::Quad) {
+      continue;
+    }
+    double depth = 0;
+    if (e.kind == DrawList::Kind::Quad) {
       const QuadItem& q = list.quads_[e.index];
       std::array<Vec3, 4> c = quadCorners(q);
-      flats.push_back({&e, viewDepth(view, q.model, (c[0] + c[2]) * 0.5)});
+      depth = viewDepth(view, q.model, (c[0] + c[2]) * 0.5);
     } else {
-      flats.push_back({&e, viewDepth(view, list.texts_[e.index].model, {})});
+      depth = viewDepth(view, list.texts_[e.index].model, {});
     }
+    if (std::isfinite(depth)) flats.push_back({&e, depth});  // a broken transform draws nothing
   }
   std::stable_sort(flats.begin(), flats.end(),
                    [](const Flat& a, const Flat& b) { return a.depth > b.depth; });

@@ -44,15 +44,15 @@ Vec3 RenderView::viewDirection(double px, double py) const {
   return {nx / viewToClip_.m[0][0], ny / viewToClip_.m[1][1], 1};
 }
 
-void RenderView::rowUpComponents(int py, std::vector<double>& out) const {
-  out.resize(static_cast<std::size_t>(std::max(0, viewport_.width())));
+void RenderView::rowUpComponents(int py, int x0, int x1, std::vector<double>& out) const {
+  out.resize(static_cast<std::size_t>(std::max(0, x1 - x0)));
   if (projection_.orthographic) {
     std::fill(out.begin(), out.end(), cameraForward_.y);
     return;
   }
   // The camera's matrix only turns, so a view ray keeps its length in the world.
   const Mat4& m = cameraToWorld_;
-  Vec3 first = viewDirection(viewport_.x0 + 0.5, py + 0.5);
+  Vec3 first = viewDirection(x0 + 0.5, py + 0.5);
   double step = 2.0 / std::max(1, viewport_.width()) / viewToClip_.m[0][0];
   for (std::size_t i = 0; i < out.size(); ++i) {
     double dx = first.x + step * static_cast<double>(i);

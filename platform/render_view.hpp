@@ -39,8 +39,8 @@ class RenderView {
   bool facesViewer(const Vec3& point, const Vec3& normal) const;
   // Target pixels per world unit at this view depth (for sizing text bitmaps).
   double pixelsPerUnitAt(double viewDepth) const;
-  // The upward (world Y) component of the unit view ray through each pixel of a viewport row.
-  void rowUpComponents(int py, std::vector<double>& out) const;
+  // The upward (world Y) component of the unit view ray through pixels x0 <= x < x1 of a row.
+  void rowUpComponents(int py, int x0, int x1, std::vector<double>& out) const;
 
  private:
   Vec3 viewDirection(double px, double py) const;

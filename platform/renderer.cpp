@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 #include "platform/camera.hpp"
 #include "platform/device_bridge.hpp"
@@ -29,9 +31,26 @@ Mat4 cameraToWorld(const SceneObject& camera) {
   return toMat4(Affine::compose(camera.position(), camera.worldQuaternion(), Vec3::one()));
 }
 
-// Screen points (origin bottom left) to target pixels (rows from the top).
+// Larger frames are refused: their buffers alone would take gigabytes.
+constexpr double kMaxFrameSide = 16384;
+constexpr double kMaxFramePixels = 1 << 25;
+
+// A frame's target, at least one pixel a side; throws std::length_error beyond the limits.
+RenderTarget frameTarget(double width, double height) {
+  auto side = [](double v) { return v >= 1 ? v : 1; };  // also for NaN
+  double w = std::round(side(width)), h = std::round(side(height));
+  if (w > kMaxFrameSide || h > kMaxFrameSide || w * h > kMaxFramePixels) {
+    throw std::length_error("render frame too large: " + std::to_string(w) + " x " + std::to_string(h));
+  }
+  return RenderTarget(static_cast<int>(w), static_cast<int>(h));
+}
+
+// Screen points (origin bottom left) to target pixels (rows from the top), kept in int range.
 PixelRect toPixels(const ScreenRect& r, double screenHeight, double scale) {
-  auto px = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
+  auto px = [scale](double v) {
+    double p = v * scale;
+    return std::isnan(p) ? 0 : static_cast<int>(std::lround(std::clamp(p, -1e9, 1e9)));
+  };
   return {px(r.x), px(screenHeight - r.y - r.height), px(r.x + r.width), px(screenHeight - r.y)};
 }
 
@@ -121,7 +140,11 @@ Renderer::Renderer(World& world, const FontPaths& fonts)
   std::weak_ptr<int> alive = alive_;
   world.platform().deviceBridge().setCaptureFunction([alive, this]() -> std::optional<ByteData> {
     if (alive.expired()) return std::nullopt;
-    return encodePng(renderFrame(captureScale_));
+    try {
+      return encodePng(renderFrame(captureScale_));
+    } catch (const std::length_error&) {
+      return std::nullopt;  // a screen too large to picture
+    }
   });
 }
 
@@ -132,9 +155,9 @@ std::shared_ptr<const TextMetric> Renderer::fontMetric() const {
 }
 
 RgbaImage Renderer::renderFrame(double scale) {
+  if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("render scale must be positive");
   const ScreenInfo& screen = world_.screen();
-  RenderTarget target(std::max(1, static_cast<int>(std::lround(screen.width() * scale))),
-                      std::max(1, static_cast<int>(std::lround(screen.height() * scale))));
+  RenderTarget target = frameTarget(screen.width() * scale, screen.height() * scale);
   std::vector<std::shared_ptr<const SceneCamera>> cameras;
   findCameras(world_.root(), cameras);
   std::stable_partition(cameras.begin(), cameras.end(),
@@ -176,7 +199,7 @@ void Renderer::collect(const SceneObject& object, Walk& walk, const PixelRect& s
 }
 
 RgbaImage Renderer::renderThumbnail(const VoxelShape& shape, int size) {
-  RenderTarget target(std::max(1, size), std::max(1, size));
+  RenderTarget target = frameTarget(size, size);
   std::optional<AxisBox> box = boxInOwnSpace(shape);
   if (!box) return target.toImage();
   ViewProjection p;

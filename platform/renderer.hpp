@@ -8,6 +8,7 @@
 // clips its descendants to its rectangle on screen.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,14 +35,16 @@ class Renderer {
   explicit Renderer(World& world, const FontPaths& fonts = {});
   ~Renderer();
 
-  // The frame the screen shows, (screen points x scale) pixels.
+  // The frame the screen shows, (screen points x scale) pixels. Throws std::invalid_argument
+  // for a scale that is not a positive number and std::length_error for a frame over
+  // 16384 pixels a side or 2^25 pixels.
   RgbaImage renderFrame(double scale = 1);
   // A shape and its descendants alone on a transparent square, seen from the front, above and
-  // to the left, filling the picture.
+  // to the left, filling the picture. Throws std::length_error as renderFrame does.
   RgbaImage renderThumbnail(const VoxelShape& shape, int size);
 
   // Screen captures through the device bridge are PNG frames at this scale.
-  void setCaptureScale(double scale) { captureScale_ = scale > 0 ? scale : 1; }
+  void setCaptureScale(double scale) { captureScale_ = scale > 0 && std::isfinite(scale) ? scale : 1; }
 
   // Measures text with the fonts the renderer draws with, for worlds whose labels should
   // measure what they show.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
 #include "platform/camera.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/image_quad.hpp"
@@ -236,6 +241,79 @@ TEST(RendererTest, ViewportAndScalePlaceTheCamera) {
   EXPECT_EQ(img.at(60, 60).a, 255);
   EXPECT_EQ(img.at(20, 60).a, 0);
   EXPECT_EQ(img.at(60, 20).a, 0);
+}
+
+TEST(RendererTest, OddScalesAndSizesGiveClearErrors) {
+  RenderFixture f;
+  for (double scale : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(f.renderer.renderFrame(scale), std::invalid_argument) << scale;
+  }
+  EXPECT_THROW(f.renderer.renderFrame(1e6), std::length_error);
+  EXPECT_THROW(f.renderer.renderThumbnail(*f.block({255, 0, 0}, f.world.root()), 1 << 20), std::length_error);
+  f.renderer.setCaptureScale(std::numeric_limits<double>::infinity());  // falls back to 1
+  EXPECT_TRUE(f.platform.deviceBridge().captureScreen());
+  f.world.screen().setSize(1e9, 1e9);
+  EXPECT_FALSE(f.platform.deviceBridge().captureScreen());
+  f.world.screen().setSize(0, -5);
+  EXPECT_EQ(f.frame().width, 1);
+}
+
+TEST(RendererTest, HugeViewportStillShowsTheSky) {
+  RenderFixture f;
+  f.world.mainCamera()->setViewport(ScreenRect{-1e10, -1e10, 3e10, 3e10});
+  RgbaImage img = f.frame();
+  EXPECT_EQ(img.at(20, 20).a, 255);
+  EXPECT_EQ(img.at(0, 39).a, 255);
+}
+
+TEST(RendererTest, BrokenTransformDrawsNothingAndKeepsTheOrder) {
+  RenderFixture f;
+  f.world.mainCamera()->setOn(false);
+  // Listed farthest, nearest, broken, middle: the middle one still draws under the nearest.
+  f.quad(f.uiRoot, 0, 0, 40, 40, {0, 255, 0}, 1);
+  f.quad(f.uiRoot, 0, 0, 40, 40, {255, 0, 0, 128}, 3);
+  auto broken = f.quad(f.uiRoot, 0, 0, 40, 40, {255, 255, 255});
+  broken->setLocalPosition({std::nan(""), 0, 0});
+  f.quad(f.uiRoot, 0, 0, 40, 40, {0, 0, 255}, 2);
+  auto label = TextLabel::create(f.world.text(), "NaN");
+  label->setLayers({2});
+  label->setBackgroundColor({0, 255, 0});
+  label->setLocalScale({std::nan(""), 1, 1});
+  f.uiRoot->addChild(label);
+  RgbaImage img = f.frame();
+  EXPECT_TRUE(pixelNear(img, 20, 20, {128, 0, 127}));
+}
+
+TEST(RendererTest, LabelsOfOddSizesStayInTheirBox) {
+  struct Case {
+    const char* name;
+    double fontSize;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no size", 0, "Hi"},
+      {"negative size", -10, "Hi"},
+      {"huge text", 10, std::string(20000, 'W') + "\n" + std::string(2000, '\n')},
+  };
+  for (const Case& c : cases) {
+    RenderFixture f;
+    f.world.mainCamera()->setOn(false);
+    auto label = TextLabel::create(f.world.text(), c.text);
+    label->setLayers({2});
+    label->setAnchor({0, 0});
+    label->setFontSize(c.fontSize);
+    label->setPadding(0);
+    label->setColor(RgbaColor::white());
+    label->setLocalPosition({0, 20, -0.1});
+    label->setMaxDistance(0);
+    f.uiRoot->addChild(label);
+    RgbaImage img = f.frame();
+    int ink = 0;
+    for (int y = row(19); y < img.height; ++y) {
+      for (int x = 0; x < img.width; ++x) ink += img.at(x, y).a > 0;
+    }
+    EXPECT_EQ(ink, 0) << c.name;  // nothing below the label's bottom edge
+  }
 }
 
 TEST(RendererTest, ThumbnailFramesTheShapeOnTransparency) {
