@@ -266,6 +266,20 @@ TEST(RendererTest, HugeViewportStillShowsTheSky) {
   EXPECT_EQ(img.at(0, 39).a, 255);
 }
 
+TEST(RendererTest, DegenerateCamerasDrawNothing) {
+  RenderFixture f;
+  f.block({255, 0, 0}, f.world.root());
+  f.quad(f.uiRoot, 0, 0, 40, 40, {0, 0, 255});
+  auto label = TextLabel::create(f.world.text(), "Hi");
+  label->setLayers({2});
+  f.uiRoot->addChild(label);
+  f.world.mainCamera()->setFieldOfView(0);
+  f.ui->setViewSize(Vec2(0, 0));
+  RgbaImage img = f.frame();
+  EXPECT_NE(img.at(20, 20).b, 255);  // neither the quad
+  EXPECT_NE(img.at(20, 20).r, 255);  // nor the block
+}
+
 TEST(RendererTest, BrokenTransformDrawsNothingAndKeepsTheOrder) {
   RenderFixture f;
   f.world.mainCamera()->setOn(false);
