@@ -33,6 +33,11 @@ bool fitsHeader(std::string_view s) {
   return std::none_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+// A header name: visible characters other than ":".
+bool isHeaderName(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c > ' ' && c < 127 && c != ':'; });
+}
+
 Value redactValue(const Value& v) {
   if (auto m = v.asMap()) {
     auto out = std::make_shared<ValueMap>();
@@ -68,6 +73,24 @@ std::string redactQuery(std::string_view url) {
     rest = rest.substr(amp + 1);
   }
   return out;
+}
+
+// The URL with its user info, secret query values and fragment masked.
+std::string redactUrl(std::string_view url) {
+  std::string fragment;
+  if (auto hash = url.find('#'); hash != std::string_view::npos) {
+    fragment = "#" + std::string(kMask);
+    url = url.substr(0, hash);
+  }
+  std::string out = redactQuery(url);
+  if (auto scheme = out.find("://"); scheme != std::string::npos) {
+    auto start = scheme + 3;
+    auto at = out.find('@', start);
+    if (at != std::string::npos && at < out.find_first_of("/?", start)) {
+      out.replace(start, at - start, kMask);
+    }
+  }
+  return out + fragment;
 }
 
 std::string redactBody(const HttpRequest& r) {
@@ -111,7 +134,7 @@ HttpHeaders wireHeaders(const HttpRequest& request) {
 }
 
 std::string redactedLogLine(const HttpRequest& request) {
-  std::string line = std::string(methodName(request.method)) + " " + redactQuery(request.url);
+  std::string line = std::string(methodName(request.method)) + " " + redactUrl(request.url);
   std::string body = redactBody(request);
   if (!body.empty()) line += " " + body;
   const HttpHeaders headers = wireHeaders(request);
@@ -210,7 +233,7 @@ void HttpClient::setBody(HttpRequest& request, HttpBody body) {
 
 RequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
   for (const auto& [name, value] : request.headers) {
-    if (name.empty() || !fitsHeader(name) || !fitsHeader(value)) throw ScriptError("invalid HTTP header: " + name);
+    if (!isHeaderName(name) || !fitsHeader(value)) throw ScriptError("invalid HTTP header: " + name);
   }
   const std::string origin = urlOrigin(request.url);
   const bool toApi = !origin.empty() && origin == urlOrigin(apiOrigin_) && carriesSecretsSafely(origin);
