@@ -29,6 +29,21 @@ bool isSecretName(std::string_view name) {
   return false;
 }
 
+// A query name with its %XX escapes decoded.
+std::string unescaped(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 bool fitsHeader(std::string_view s) {
   return std::none_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
@@ -64,7 +79,7 @@ std::string redactQuery(std::string_view url) {
     auto eq = pair.find('=');
     if (!first) out += '&';
     first = false;
-    if (eq != std::string_view::npos && isSecretName(pair.substr(0, eq))) {
+    if (eq != std::string_view::npos && isSecretName(unescaped(pair.substr(0, eq)))) {
       out.append(pair.substr(0, eq + 1)).append(kMask);
     } else {
       out.append(pair);

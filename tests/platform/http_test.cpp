@@ -78,7 +78,7 @@ TEST(HttpClientTest, TheRequestLogMasksSecrets) {
   FakeHttpFixture f;
   std::vector<std::string> log;
   f.http->setLog([&](const std::string& line) { log.push_back(line); });
-  f.http->post(f.access(), "https://api.test/users?token=abc&page=2",
+  f.http->post(f.access(), "https://api.test/users?token=abc&page=2&%74oken=zq9",
                Value::map({{"username", "ada"}, {"password", "hunter2"}, {"key", "k-1"},
                            {"nested", Value::map({{"secret", "s3"}})}}),
                {});
@@ -86,7 +86,7 @@ TEST(HttpClientTest, TheRequestLogMasksSecrets) {
   f.http->get("https://ada:pw1@elsewhere.test/x?q=1#access=pw2", {});
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2], "GET https://***@elsewhere.test/x?q=1#***");
-  for (const char* secret : {"hunter2", "k-1", "s3", "abc", FakeHttpFixture::kToken.data()}) {
+  for (const char* secret : {"hunter2", "k-1", "s3", "abc", "zq9", FakeHttpFixture::kToken.data()}) {
     EXPECT_EQ(log[0].find(secret), std::string::npos) << secret << " in " << log[0];
   }
   EXPECT_NE(log[0].find("ada"), std::string::npos);
