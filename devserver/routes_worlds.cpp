@@ -10,7 +10,7 @@ namespace oblar::devserver {
 
 namespace {
 
-constexpr std::size_t kMaxWorldTitle = 32;
+constexpr std::size_t kMaxWorldTitle = 32, kMaxWorldCategory = 64;
 constexpr std::int64_t kMaxPublished = 250;
 
 const std::string kSearchCondition =
@@ -74,6 +74,7 @@ void createWorld(Service& s, const httplib::Request& req, httplib::Response& res
   auto title = titleField(body);
   if (!title) fail(400, "title is required");
   auto category = textField(body, "category");
+  if (category && category->size() > kMaxWorldCategory) fail(400, "category should have at most 64 bytes");
   if (textField(body, "original")) fail(400, "original: this service does not copy worlds");
   checkTitleFree(s, caller.id, *title, "");
   std::string id = newUuid(), now = isoNow();

@@ -86,6 +86,8 @@ void CurlHttpClient::start(Pending pending) {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  // Plain HTTP carries the identity only to this machine: never through a proxy.
+  if (r.identity && !r.url.starts_with("https")) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options_.timeoutMs);

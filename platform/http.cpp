@@ -29,8 +29,28 @@ bool isSecretName(std::string_view name) {
   return false;
 }
 
+// A query name with its %XX escapes decoded.
+std::string unescaped(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 bool fitsHeader(std::string_view s) {
   return std::none_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+// A header name: visible characters other than ":".
+bool isHeaderName(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c > ' ' && c < 127 && c != ':'; });
 }
 
 Value redactValue(const Value& v) {
@@ -59,7 +79,7 @@ std::string redactQuery(std::string_view url) {
     auto eq = pair.find('=');
     if (!first) out += '&';
     first = false;
-    if (eq != std::string_view::npos && isSecretName(pair.substr(0, eq))) {
+    if (eq != std::string_view::npos && isSecretName(unescaped(pair.substr(0, eq)))) {
       out.append(pair.substr(0, eq + 1)).append(kMask);
     } else {
       out.append(pair);
@@ -68,6 +88,24 @@ std::string redactQuery(std::string_view url) {
     rest = rest.substr(amp + 1);
   }
   return out;
+}
+
+// The URL with its user info, secret query values and fragment masked.
+std::string redactUrl(std::string_view url) {
+  std::string fragment;
+  if (auto hash = url.find('#'); hash != std::string_view::npos) {
+    fragment = "#" + std::string(kMask);
+    url = url.substr(0, hash);
+  }
+  std::string out = redactQuery(url);
+  if (auto scheme = out.find("://"); scheme != std::string::npos) {
+    auto start = scheme + 3;
+    auto at = out.find('@', start);
+    if (at != std::string::npos && at < out.find_first_of("/?", start)) {
+      out.replace(start, at - start, kMask);
+    }
+  }
+  return out + fragment;
 }
 
 std::string redactBody(const HttpRequest& r) {
@@ -111,7 +149,7 @@ HttpHeaders wireHeaders(const HttpRequest& request) {
 }
 
 std::string redactedLogLine(const HttpRequest& request) {
-  std::string line = std::string(methodName(request.method)) + " " + redactQuery(request.url);
+  std::string line = std::string(methodName(request.method)) + " " + redactUrl(request.url);
   std::string body = redactBody(request);
   if (!body.empty()) line += " " + body;
   const HttpHeaders headers = wireHeaders(request);
@@ -210,7 +248,7 @@ void HttpClient::setBody(HttpRequest& request, HttpBody body) {
 
 RequestHandle HttpClient::send(HttpRequest request, HttpCallback callback) {
   for (const auto& [name, value] : request.headers) {
-    if (name.empty() || !fitsHeader(name) || !fitsHeader(value)) throw ScriptError("invalid HTTP header: " + name);
+    if (!isHeaderName(name) || !fitsHeader(value)) throw ScriptError("invalid HTTP header: " + name);
   }
   const std::string origin = urlOrigin(request.url);
   const bool toApi = !origin.empty() && origin == urlOrigin(apiOrigin_) && carriesSecretsSafely(origin);

@@ -67,7 +67,7 @@ struct HttpRequest {
 // The headers on the wire: the caller's, then the identity headers when attached.
 HttpHeaders wireHeaders(const HttpRequest& request);
 // One line for a request log, with passwords, tokens, keys and secrets masked in the query,
-// the headers and a JSON body.
+// the headers and a JSON body, and the URL's user info and fragment masked.
 std::string redactedLogLine(const HttpRequest& request);
 // "scheme://authority" of a URL in lower case; empty when the URL has no scheme.
 std::string urlOrigin(std::string_view url);

@@ -1,6 +1,8 @@
 #include "platform/json.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,29 +12,52 @@ namespace {
 
 using Json = nlohmann::json;
 
-Json toJson(const Value& v, int depth) {
-  if (depth > JsonCodec::kMaxDepth) return nullptr;
-  switch (v.kind()) {
-    case Value::Kind::Bool: return *v.asBool();
-    case Value::Kind::Number: {
-      if (auto i = v.asInteger()) return *i;
-      double n = *v.asNumber();
-      return std::isfinite(n) ? Json(n) : Json(nullptr);
-    }
-    case Value::Kind::Text: return *v.asText();
-    case Value::Kind::List: {
-      Json out = Json::array();
-      for (const auto& item : v.asList()->items) out.push_back(toJson(item, depth + 1));
-      return out;
-    }
-    case Value::Kind::Map: {
-      Json out = Json::object();
-      for (const auto& [k, item] : v.asMap()->fields) out[k] = toJson(item, depth + 1);
-      return out;
-    }
-    default: return nullptr;
+// One encoding: containers on the current path (a cycle) and every value past the node
+// budget become null, so a value that refers to itself or shares parts many times over
+// cannot make the text endless.
+struct Encoder {
+  std::vector<const void*> path;
+  std::size_t budget = JsonCodec::kMaxNodes;
+
+  Json container(const void* id, int depth, const auto& fill) {
+    if (depth > JsonCodec::kMaxDepth || std::find(path.begin(), path.end(), id) != path.end()) return nullptr;
+    path.push_back(id);
+    Json out = fill();
+    path.pop_back();
+    return out;
   }
-}
+
+  Json toJson(const Value& v, int depth) {
+    if (budget == 0) return nullptr;
+    --budget;
+    switch (v.kind()) {
+      case Value::Kind::Bool: return *v.asBool();
+      case Value::Kind::Number: {
+        if (auto i = v.asInteger()) return *i;
+        double n = *v.asNumber();
+        return std::isfinite(n) ? Json(n) : Json(nullptr);
+      }
+      case Value::Kind::Text: return *v.asText();
+      case Value::Kind::List: {
+        auto list = v.asList();
+        return container(list.get(), depth, [&] {
+          Json out = Json::array();
+          for (const auto& item : list->items) out.push_back(toJson(item, depth + 1));
+          return out;
+        });
+      }
+      case Value::Kind::Map: {
+        auto map = v.asMap();
+        return container(map.get(), depth, [&] {
+          Json out = Json::object();
+          for (const auto& [k, item] : map->fields) out[k] = toJson(item, depth + 1);
+          return out;
+        });
+      }
+      default: return nullptr;
+    }
+  }
+};
 
 Value fromJson(const Json& j) {
   switch (j.type()) {
@@ -68,7 +93,7 @@ std::string plainMessage(const std::string& what) {
 }  // namespace
 
 std::string JsonCodec::encode(const Value& value) {
-  return toJson(value, 0).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return Encoder{}.toJson(value, 0).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 JsonDecoded JsonCodec::decode(std::string_view text) {

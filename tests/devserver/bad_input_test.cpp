@@ -35,12 +35,15 @@ TEST_F(BadInputTest, EachGetsItsErrorAndNothingCrashes) {
       {"POST", "/checks/username", std::string(5000, ' '), nullptr, 413},  // over the body limit
       {"POST", "/checks/username", deep, nullptr, 400},                    // deeply nested, not a record
       {"POST", "/checks/username", deep.substr(0, 2500), nullptr, 400},    // and unterminated
+      {"POST", "/checks/username", "{\"username\": " + deep + "}", nullptr, 400},  // deep inside a record
       {"POST", "/users",
        "{\"username\": \"zz\", \"key\": null, \"dob\": \"01-01-2000\", \"password\": \"12345678\"}", nullptr,
        400},
       {"POST", "/worlddrafts", "{\"title\": \"\"}", &sam, 400},
       {"POST", "/worlddrafts", "{\"title\": \"" + std::string(33, 'a') + "\"}", &sam, 400},
       {"POST", "/worlddrafts", "{\"title\": [\"a\"]}", &sam, 400},
+      {"POST", "/worlddrafts", "{\"title\": \"a\", \"category\": \"" + std::string(65, 'c') + "\"}", &sam,
+       400},
       {"POST", "/worlddrafts", "{\"title\": \"a\", \"original\": \"b\"}", &sam, 400},
       {"PATCH", "/worlds/" + std::string(kSeedSkyIslands) + "/likes", "{\"value\": \"yes\"}", &sam, 400},
       {"PATCH", "/worlds/" + std::string(kSeedSkyIslands) + "/likes", "true", &sam, 400},

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/curl_http.hpp"
@@ -104,6 +108,21 @@ TEST_F(CurlHttpTest, OtherOriginsAndOtherSchemesGetNoIdentity) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->status, 0);
   EXPECT_TRUE(file->body.empty());
+}
+
+TEST_F(CurlHttpTest, APlainHttpIdentityNeverGoesThroughAProxy) {
+  const char* before = std::getenv("http_proxy");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  setenv("http_proxy", "http://127.0.0.1:1", 1);
+  auto r = roundTrip([&](HttpCallback cb) { return http.get(server.origin() + "/worlds/w1", cb); });
+  if (saved) {
+    setenv("http_proxy", saved->c_str(), 1);
+  } else {
+    unsetenv("http_proxy");
+  }
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->error;
+  EXPECT_EQ(server.seen().at(0).header("x-oblar-token"), "t-1");
 }
 
 TEST_F(CurlHttpTest, ACancelledTransferNeverCallsBack) {

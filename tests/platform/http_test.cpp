@@ -33,6 +33,18 @@ TEST(JsonCodecTest, BadTextGivesAnErrorNeverAThrow) {
   EXPECT_FALSE(JsonCodec::decode(fine).error);
 }
 
+TEST(JsonCodecTest, SelfReferenceAndSharedPartsCannotMakeTheTextEndless) {
+  Value self = Value::map({{"n", 1}});
+  self.asMap()->set("a", self);
+  self.asMap()->set("b", self);
+  EXPECT_EQ(JsonCodec::encode(self), R"({"a":null,"b":null,"n":1})");
+  self.asMap()->fields.clear();  // breaks the cycle
+  Value doubled = Value::list({1});
+  for (int i = 0; i < 60; ++i) doubled = Value::list({doubled, doubled});  // 2^60 leaves when written out
+  std::string text = JsonCodec::encode(doubled);
+  EXPECT_LE(text.size(), 8 * JsonCodec::kMaxNodes);
+}
+
 TEST(HttpClientTest, TheIdentityGoesToTheApiOriginOnly) {
   FakeHttpFixture f;
   FakeHttpClient& http = *f.http;
@@ -66,13 +78,15 @@ TEST(HttpClientTest, TheRequestLogMasksSecrets) {
   FakeHttpFixture f;
   std::vector<std::string> log;
   f.http->setLog([&](const std::string& line) { log.push_back(line); });
-  f.http->post(f.access(), "https://api.test/users?token=abc&page=2",
+  f.http->post(f.access(), "https://api.test/users?token=abc&page=2&%74oken=zq9",
                Value::map({{"username", "ada"}, {"password", "hunter2"}, {"key", "k-1"},
                            {"nested", Value::map({{"secret", "s3"}})}}),
                {});
   f.http->get("https://elsewhere.test/x", {});
-  ASSERT_EQ(log.size(), 2u);
-  for (const char* secret : {"hunter2", "k-1", "s3", "abc", FakeHttpFixture::kToken.data()}) {
+  f.http->get("https://ada:pw1@elsewhere.test/x?q=1#access=pw2", {});
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "GET https://***@elsewhere.test/x?q=1#***");
+  for (const char* secret : {"hunter2", "k-1", "s3", "abc", "zq9", FakeHttpFixture::kToken.data()}) {
     EXPECT_EQ(log[0].find(secret), std::string::npos) << secret << " in " << log[0];
   }
   EXPECT_NE(log[0].find("ada"), std::string::npos);
@@ -97,6 +111,9 @@ TEST(HttpClientTest, PrivilegedBodiesAreRecordsOrTextsSentUnchanged) {
 TEST(HttpClientTest, HeadersThatWouldSplitTheRequestAreRefused) {
   FakeHttpFixture f;
   EXPECT_THROW(f.http->post("https://api.test/a", {{"X-A", "1\r\nX-B: 2"}}, Value::map(), {}), ScriptError);
+  for (const char* name : {"", "X-A: 1", "X A", "X-\x7f"}) {
+    EXPECT_THROW(f.http->post("https://api.test/a", {{name, "1"}}, Value::map(), {}), ScriptError) << name;
+  }
   EXPECT_TRUE(f.http->sent().empty());
   f.http->setIdentity(HttpIdentity{"u1", "t\r\nX-Evil: 1"});
   f.http->get("https://api.test/a", {});
