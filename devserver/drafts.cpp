@@ -31,6 +31,12 @@ DraftQuery readDraftQuery(const httplib::Request& req) {
   return q;
 }
 
+std::string draftFilterSql(const std::string& table) {
+  return "(?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(" + table +
+         ".category, 'null')))"
+         " AND (?4 IS NULL OR EXISTS (SELECT 1 FROM json_each(?4) r WHERE u.username = r.value))";
+}
+
 std::string draftAuthor(SqliteDb& db, DraftKind kind, const std::string& id) {
   bool world = kind == DraftKind::World;
   auto row = world ? db.row("SELECT author_id FROM worlds WHERE id = ?1", {id})

@@ -22,6 +22,9 @@ struct DraftQuery {
   std::int64_t offset = 0;
 };
 DraftQuery readDraftQuery(const httplib::Request& req);
+// The category (?3) and repository (?4) conditions of a DraftQuery on the drafts `table`
+// joined with their authors as `u`.
+std::string draftFilterSql(const std::string& table);
 
 enum class DraftKind { Item, World };
 

@@ -33,9 +33,8 @@ void listItems(Service& s, const httplib::Request& req, httplib::Response& res) 
       kItemSelect +
           " WHERE (?2 IS NULL OR instr(lower(i.name), lower(replace(?2, ' ', '_'))) > 0"
           "   OR instr(lower(i.description), lower(?2)) > 0 OR instr(lower(u.username), lower(?2)) > 0)"
-          " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(i.category, "
-          "'null')))"
-          " AND (?4 IS NULL OR EXISTS (SELECT 1 FROM json_each(?4) r WHERE u.username = r.value))"
+          " AND " +
+          draftFilterSql("i") +
           " AND i.blocks >= ?5 ORDER BY i.updated DESC, i.rowid DESC LIMIT ?6 OFFSET ?7",
       {orNull(idOf(caller)), orNull(q.search), orNull(q.categories), orNull(q.repos), minBlock, q.limit,
        q.offset});

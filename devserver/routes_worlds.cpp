@@ -42,10 +42,7 @@ void listDrafts(Service& s, const httplib::Request& req, httplib::Response& res)
   auto caller = optionalCaller(s, req);
   DraftQuery q = readDraftQuery(req);
   auto rows = s.db.rows(
-      kWorldSelect + " WHERE " + kSearchCondition +
-          " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(w.category, "
-          "'null')))"
-          " AND (?4 IS NULL OR EXISTS (SELECT 1 FROM json_each(?4) r WHERE u.username = r.value))"
+      kWorldSelect + " WHERE " + kSearchCondition + " AND " + draftFilterSql("w") +
           " ORDER BY w.updated DESC, w.rowid DESC LIMIT ?5 OFFSET ?6",
       {orNull(idOf(caller)), orNull(q.search), orNull(q.categories), orNull(q.repos), q.limit, q.offset});
   sendJson(res, worldList(rows));

@@ -34,8 +34,6 @@ SqlValue column(sqlite3_stmt* s, int i) {
 
 }  // namespace
 
-bool DbError::isConstraint() const { return (code & 0xff) == SQLITE_CONSTRAINT; }
-
 SqlValue orNull(const std::optional<std::string>& text) {
   if (text) return *text;
   return nullptr;

@@ -19,7 +19,6 @@ namespace oblar::devserver {
 struct DbError : std::runtime_error {
   DbError(int code, const std::string& what) : std::runtime_error(what), code(code) {}
   int code;  // the SQLite result code
-  bool isConstraint() const;
 };
 
 // A parameter or a column value. A blob is a std::string wrapped in Blob.

@@ -30,10 +30,8 @@ class RenderView {
   bool orthographic() const { return projection_.orthographic; }
   const Mat4& cameraToWorld() const { return cameraToWorld_; }
   const Mat4& worldToView() const { return worldToView_; }
-  const Mat4& viewToClip() const { return viewToClip_; }
   const Mat4& worldToClip() const { return worldToClip_; }
   Vec3 cameraPosition() const { return cameraPosition_; }
-  Vec3 cameraForward() const { return cameraForward_; }
 
   // Whether a surface at this world point with this world normal shows its front.
   bool facesViewer(const Vec3& point, const Vec3& normal) const;
