@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -57,7 +57,7 @@ void settle(World& world) {
   for (double t = 0; t < Modal::kLayoutDelay + popup::kEntranceTime + dt; t += dt) world.step(dt);
 }
 
-int modalDemo(World& world) {
+void modalDemo(World& world) {
   auto& ui = world.require<UIKit>().sharedUI();
   auto& modal = world.require<ModalModule>();
   const Theme& theme = *world.require<UITheme>().current;
@@ -89,7 +89,6 @@ int modalDemo(World& world) {
   print(*alert->node(), 1);
   fmt::print("modal with {} contents\n", window->contentStack().size());
   print(*window->node(), 1);
-  return 0;
 }
 
 int writePng(Renderer& renderer, const std::string& png, double scale) {

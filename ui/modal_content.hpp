@@ -121,13 +121,11 @@ class BasicModalContent : public std::enable_shared_from_this<BasicModalContent<
   // Forgets the window and destroys the node and the bar elements.
   void cleanup() {
     modal_.reset();
-    for (auto* slot : {&topLeft_, &topCenter_, &bottomLeft_, &bottomCenter_, &bottomRight_}) {
-      for (const auto& e : *slot) modal::removeNode(e);
-    }
-    modal::removeNode(node);
-    node.reset();
+    // Emptying a slot removes its elements.
     for (auto* slot : {&topLeft_, &topCenter_, &bottomLeft_, &bottomCenter_, &bottomRight_})
       writeSlot(*slot, {});
+    modal::removeNode(node);
+    node.reset();
     title.reset();
     icon.reset();
     idealReducedContentSize = nullptr;

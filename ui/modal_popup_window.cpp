@@ -40,16 +40,18 @@ ModalContentPtr content(ModalModule& modal, const UINodePtr& node, std::function
   return c;
 }
 
-Modal::SizeCallback maxWidth(World& world) {
+namespace {
+
+// One side of maxSize, read on every call.
+Modal::SizeCallback maxSide(World& world, double Vec2::*side) {
   auto theme = world.require<UITheme>().current;
   ScreenInfo& screen = world.screen();
-  return [&screen, theme] { return maxSize(screen.size(), theme->modalMargin).x; };
+  return [&screen, theme, side] { return maxSize(screen.size(), theme->modalMargin).*side; };
 }
 
-Modal::SizeCallback maxHeight(World& world) {
-  auto theme = world.require<UITheme>().current;
-  ScreenInfo& screen = world.screen();
-  return [&screen, theme] { return maxSize(screen.size(), theme->modalMargin).y; };
-}
+}  // namespace
+
+Modal::SizeCallback maxWidth(World& world) { return maxSide(world, &Vec2::x); }
+Modal::SizeCallback maxHeight(World& world) { return maxSide(world, &Vec2::y); }
 
 }  // namespace oblar::popup
