@@ -173,11 +173,17 @@ void UIKitInstance::setupUIObject(SceneObject& object, bool hittable) {
                                          o->setPhysicsKind(PhysicsKind::Disabled);
                                        });
   auto* quad = dynamic_cast<ImageQuad*>(&object);
-  if (hittable && quad) {
-    quad->setPhysicsKind(PhysicsKind::Trigger);
-    quad->setCollisionGroups(CollisionGroups{uikit::UI_COLLISION_GROUP});
-    quad->setCollisionBox(AxisBox({0, 0, 0}, {quad->width(), quad->height(), 0.1}));
-  }
+  if (hittable && quad) setHittable(*quad, true);
+}
+
+void UIKitInstance::setHittable(ImageQuad& quad, bool hittable) {
+  quad.setPhysicsKind(hittable ? PhysicsKind::Trigger : PhysicsKind::Disabled);
+  quad.setCollisionGroups(hittable ? CollisionGroups{uikit::UI_COLLISION_GROUP} : CollisionGroups{});
+  if (hittable) fitCollisionBox(quad);
+}
+
+void UIKitInstance::fitCollisionBox(ImageQuad& quad) {
+  quad.setCollisionBox(AxisBox({0, 0, 0}, {quad.width(), quad.height(), 0.1}));
 }
 
 void UIKitInstance::link(SceneObject& object, const std::shared_ptr<UINode>& node) {

@@ -119,6 +119,9 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   // physics; with `hittable`, a quad becomes a trigger of the kit's group over its area.
   void setupUIObject(SceneObject& object, bool hittable = false);
   void setLayer(SceneObject& object);
+  // A trigger of the kit's group over the quad's area, or no physics at all.
+  static void setHittable(ImageQuad& quad, bool hittable);
+  static void fitCollisionBox(ImageQuad& quad);
   // Points an object back at its node, for the hit test.
   static void link(SceneObject& object, const std::shared_ptr<UINode>& node);
   static void unlink(SceneObject& object);

@@ -39,12 +39,12 @@ FrameNode::FrameNode(const std::shared_ptr<UIKitInstance>& ui, std::shared_ptr<I
   _setWidth = [this](UINode&, std::optional<double> v) {
     if (!quad_ || !v) return;
     quad_->setWidth(*v);
-    resetCollisionBox();
+    UIKitInstance::fitCollisionBox(*quad_);
   };
   _setHeight = [this](UINode&, std::optional<double> v) {
     if (!quad_ || !v) return;
     quad_->setHeight(*v);
-    resetCollisionBox();
+    UIKitInstance::fitCollisionBox(*quad_);
   };
   _color = [this](const UINode&) { return quad_ ? quad_->color() : RgbaColor(); };
   _setColor = [this](UINode&, const RgbaColor& c) {
@@ -53,6 +53,9 @@ FrameNode::FrameNode(const std::shared_ptr<UIKitInstance>& ui, std::shared_ptr<I
   _setIsMask = [this](UINode&, bool mask) {
     if (quad_) quad_->setMask(mask);
   };
+  _setCollider = [this](UINode&, bool hittable) {
+    if (quad_) UIKitInstance::setHittable(*quad_, hittable);
+  };
 }
 
 void FrameNode::setImage(ByteData image) {
@@ -60,32 +63,6 @@ void FrameNode::setImage(ByteData image) {
   quad_->setImage(std::move(image));
   quad_->setColor(RgbaColor::white());
   quad_->setDoubleSided(true);
-}
-
-void FrameNode::resetCollisionBox() {
-  quad_->setCollisionBox(AxisBox({0, 0, 0}, {quad_->width(), quad_->height(), 0.1}));
-}
-
-void FrameNode::updateHittable() {
-  if (!quad_) return;
-  if (hasOnPress() || hasOnRelease()) {
-    quad_->setPhysicsKind(PhysicsKind::Trigger);
-    quad_->setCollisionGroups(CollisionGroups{uikit::UI_COLLISION_GROUP});
-    resetCollisionBox();
-  } else {
-    quad_->setPhysicsKind(PhysicsKind::Disabled);
-    quad_->setCollisionGroups({});
-  }
-}
-
-void FrameNode::writePress(PressHandler handler) {
-  pressSlot_ = std::move(handler);
-  updateHittable();
-}
-
-void FrameNode::writeRelease(PressHandler handler) {
-  releaseSlot_ = std::move(handler);
-  updateHittable();
 }
 
 }  // namespace oblar

@@ -32,14 +32,9 @@ class FrameNode : public UINode {
  protected:
   friend class UIKitInstance;
   FrameNode(const std::shared_ptr<UIKitInstance>& ui, std::shared_ptr<ImageQuad> quad);
-  void writePress(PressHandler handler) override;
-  void writeRelease(PressHandler handler) override;
   void clearKind() override { quad_.reset(); }
 
  private:
-  void updateHittable();
-  void resetCollisionBox();
-
   std::shared_ptr<ImageQuad> quad_;
 };
 

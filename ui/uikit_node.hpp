@@ -211,7 +211,7 @@ class UINode : public Object, public std::enable_shared_from_this<UINode> {
  protected:
   UINode(const std::shared_ptr<UIKitInstance>& ui, uikit::NodeType type, SceneObjectPtr object);
 
-  // The handler writes; the default is the wiring of plain, shape, text and text-input nodes.
+  // The handler writes; the default wiring tells _setCollider whether any press handler is set.
   virtual void writePress(PressHandler handler);
   virtual void writeRelease(PressHandler handler);
   virtual void writeCancel(CancelHandler handler);

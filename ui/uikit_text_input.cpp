@@ -63,9 +63,7 @@ void TextInputNode::build(const std::string& text, const std::string& placeholde
   if (config.password) {
     hiddenString_ = ui->createText(uikit::passwordMask(text), white, config.textSize);
     hiddenString_->setParent(textContainer_);
-    clearShown_ = false;
-    string_->setText("");
-    string_->hide();
+    setTextShown(false);  // before built_: lays nothing out yet
   }
   cursor_ = ui->createFrame(white);
   cursor_->setParent(textContainer_);
@@ -164,21 +162,16 @@ Vec2 TextInputNode::clearTextSize() const {
 
 bool TextInputNode::isTextHidden() const { return !clearShown_; }
 
-void TextInputNode::showText() {
-  if (!string_) return;
-  clearShown_ = true;
-  string_->setText(clear_);
-  string_->show();
-  if (hiddenString_) hiddenString_->hide();
-  refreshLayout();
-}
+void TextInputNode::showText() { setTextShown(true); }
 
-void TextInputNode::hideText() {
+void TextInputNode::hideText() { setTextShown(false); }
+
+void TextInputNode::setTextShown(bool shown) {
   if (!string_) return;
-  clearShown_ = false;
-  string_->setText("");
-  string_->hide();
-  if (hiddenString_) hiddenString_->show();
+  clearShown_ = shown;
+  string_->setText(shown ? clear_ : std::string());
+  string_->toggle(shown);
+  if (hiddenString_) hiddenString_->toggle(!shown);
   refreshLayout();
 }
 

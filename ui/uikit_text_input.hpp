@@ -95,6 +95,7 @@ class TextInputNode : public UINode {
   bool onKey(const std::string& character, int keyCode, int modifiers, bool down);
   void edit(std::string text);
   void setClearText(std::string text);
+  void setTextShown(bool shown);
   void blink(double dt);
   void setDisabled(bool disabled);
   void refreshLayout();
