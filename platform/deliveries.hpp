@@ -1,4 +1,5 @@
-// Work that a service finished and hands to its world's next frame (item loads, picked files).
+// Work that a service finished and hands to its world's next frame (item loads, picked files,
+// network messages).
 #pragma once
 
 #include <cstddef>

@@ -57,14 +57,9 @@ bool Recipients::includes(int id) const {
 
 // --- Network ----------------------------------------------------------------------------
 
-Network::Network(World& world) : world_(world) {
-  poller_ = world_.addPoller([this] { deliver(); });
-}
+Network::Network(World& world) : world_(world), inbox_(world) {}
 
-Network::~Network() {
-  world_.removePoller(poller_);
-  detach();
-}
+Network::~Network() { detach(); }
 
 void Network::attach(std::shared_ptr<NetworkLink> link) {
   if (link_) throw ScriptError("Network: this world is already connected");
@@ -111,18 +106,16 @@ void Network::send(const EventFields& fields, const Recipients& to) {
   if (link_) link_->send(to, copy);
 }
 
-void Network::deliver() {
-  auto messages = std::exchange(inbox_, {});
+void Network::receive(NetworkMessage message) {
+  inbox_.post([this, m = std::move(message)] { deliver(m); });
+}
+
+void Network::deliver(const NetworkMessage& m) {
   auto& players = world_.require<Players>();
-  for (const auto& m : messages) {
-    auto error = ScriptLimiter::run([&] {
-      switch (m.kind) {
-        case NetworkMessage::Kind::Arrival: players.arrive(m.player); break;
-        case NetworkMessage::Kind::Departure: players.depart(m.player.id); break;
-        case NetworkMessage::Kind::Event: deliverEvent(m); break;
-      }
-    });
-    if (error) world_.console().print("❌ " + *error);
+  switch (m.kind) {
+    case NetworkMessage::Kind::Arrival: players.arrive(m.player); break;
+    case NetworkMessage::Kind::Departure: players.depart(m.player.id); break;
+    case NetworkMessage::Kind::Event: deliverEvent(m); break;
   }
 }
 

@@ -9,13 +9,13 @@
 // sender does not receive its own events.
 #pragma once
 
-#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/deliveries.hpp"
 #include "platform/field_access.hpp"
 #include "platform/players.hpp"
 #include "platform/value.hpp"
@@ -109,7 +109,7 @@ class Network {
   // Transport side.
   void attach(std::shared_ptr<NetworkLink> link);
   void detach();
-  void receive(NetworkMessage message) { inbox_.push_back(std::move(message)); }
+  void receive(NetworkMessage message);
 
   // A copy of a payload value that shares nothing with the original; raises a ScriptError
   // for a function, an object or a value nested more than kMaxDepth deep.
@@ -117,13 +117,12 @@ class Network {
   static EventFields copyFields(const EventFields& fields);
 
  private:
-  void deliver();
+  void deliver(const NetworkMessage& m);
   void deliverEvent(const NetworkMessage& m);
 
   World& world_;
   std::shared_ptr<NetworkLink> link_;
-  std::vector<NetworkMessage> inbox_;
-  std::size_t poller_ = 0;
+  DeliveryQueue inbox_;
 };
 
 // Joins worlds of one process as the players of one shared world. Each world joins as a new
