@@ -102,18 +102,16 @@ bool LocalEvent::sendEvent(const EventName& name, const SystemAccess* access, Ar
   auto keep = lists_;
   if (!isUsable(name)) return false;
   const bool privileged = access && world_.platform().isSystemAccess(access);
-  if (dispatch(true, name, privileged, args)) return true;
-  return dispatch(false, name, privileged, args);
+  const Dispatch how{isReservedToSystem(name) && !privileged, isLimited(name)};
+  if (dispatch(true, name, how, args)) return true;
+  return dispatch(false, name, how, args);
 }
 
-bool LocalEvent::dispatch(bool systemMap, const EventName& name, bool privileged, const Args& args) {
+bool LocalEvent::dispatch(bool systemMap, const EventName& name, Dispatch how, const Args& args) {
   auto& map = systemMap ? lists_->system : lists_->regular;
   auto it = map.find(name);
   if (it == map.end()) return false;
-  if (isReservedToSystem(name) && !privileged) {
-    throw ScriptError("not allowed to send this localevent without access to System");
-  }
-  const bool limited = isLimited(name);
+  if (how.denied) throw ScriptError("not allowed to send this localevent without access to System");
   const auto snapshot = it->second;
   std::vector<LocalEventListenerPtr> failed;
   bool captured = false;
@@ -121,7 +119,7 @@ bool LocalEvent::dispatch(bool systemMap, const EventName& name, bool privileged
     if (l->removed_ || l->paused.value_or(false) || !l->callback) continue;
     auto callback = l->callback;  // the callback may replace itself
     Value result;
-    if (limited) {
+    if (how.limited) {
       if (auto err = ScriptLimiter::run([&] { result = callback(args); })) {
         if (l->system_) {
           world_.console().print("❌ " + *err);

@@ -126,7 +126,12 @@ class LocalEvent final : public EventSink {
  private:
   using Callback = LocalEventListener::Callback;
   LocalEventListenerPtr listenCallback(EventName name, Callback callback, ListenConfig config);
-  bool dispatch(bool systemMap, const EventName& name, bool privileged, const Args& args);
+  // What a send decides once for both maps.
+  struct Dispatch {
+    bool denied;   // reserved to System and sent without its access
+    bool limited;  // listeners run under the execution limiter
+  };
+  bool dispatch(bool systemMap, const EventName& name, Dispatch how, const Args& args);
 
   template <class F>
   static Callback adapt(F&& f) {
