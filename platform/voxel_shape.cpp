@@ -19,7 +19,7 @@ BlockCoords BlockCoords::containing(const Vec3& p) {
 VoxelShape::VoxelShape(std::string name) : SceneObject(std::move(name)) { attachPalette(); }
 
 VoxelShape::VoxelShape(const VoxelShape& o)
-    : SceneObject(o), palette_(o.palette_), blocks_(o.blocks_), pivot_(o.pivot_), points_(o.points_), box_(o.box_) {
+    : SceneObject(o), palette_(o.palette_), blocks_(o.blocks_), pivot_(o.pivot_), points_(o.points_), box_(o.box_), drawFlags_(o.drawFlags_) {
   attachPalette();
 }
 

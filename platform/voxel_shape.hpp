@@ -47,6 +47,14 @@ struct ShapePoint {
 
 class EditableVoxelShape;
 
+// How the renderer draws a shape; the bits combine, 0 draws it plainly.
+enum ShapeDrawFlag : unsigned {
+  kDrawSeeThrough = 1,             // what is behind the shape shows through it
+  kDrawHighlighted = 2,            // the shape stands out from the rest of the scene
+  kDrawBlockGrid = 8,              // each block is outlined
+  kDrawSkipInnerSeeThroughFaces = 16,  // no faces between two adjacent see-through blocks
+};
+
 // A read-only shape: its blocks are fixed; palette colours, pivot and points can change.
 class VoxelShape : public SceneObject {
  public:
@@ -83,6 +91,10 @@ class VoxelShape : public SceneObject {
   void addPoint(std::string name, const Vec3& coordinates = {}, const EulerRotation& rotation = {});
   std::optional<ShapePoint> point(std::string_view name) const;
   const std::vector<ShapePoint>& points() const { return points_; }
+
+  // A combination of ShapeDrawFlag bits.
+  unsigned drawFlags() const { return drawFlags_; }
+  void setDrawFlags(unsigned flags) { drawFlags_ = flags; }
 
   // Copies, unattached; children are copied as what they are.
   std::shared_ptr<VoxelShape> readOnlyCopy(bool withChildren = true) const;
@@ -123,6 +135,7 @@ class VoxelShape : public SceneObject {
   Vec3 pivot_;
   std::vector<ShapePoint> points_;
   mutable std::optional<AxisBox> box_;  // cached; reset by edits
+  unsigned drawFlags_ = 0;
 };
 
 class EditableVoxelShape : public VoxelShape {
