@@ -59,6 +59,8 @@ void OrientationCube::modelArrived(std::shared_ptr<VoxelShape> model, const std:
     label->setPadding(0);
     label->setColor(RgbaColor::white());
     label->setBackgroundColor(RgbaColor::transparent());
+    // A world label measures in world units: this keeps the longest word within a face.
+    label->setLocalScale(Vec3::one() * kLabelScale);
     cube->addChild(label);
     label->setLocalPosition(positions[i]);
     label->setLocalRotation(rotations[i]);

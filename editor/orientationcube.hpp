@@ -27,6 +27,8 @@ class OrientationCube {
   static constexpr double kCameraDistance = 17;
   // A label shows while its forward direction and the camera's make more than this.
   static constexpr double kLabelFacing = -0.3;
+  // The labels' scale: a text of the default size is 2.5 units high.
+  static constexpr double kLabelScale = 0.1;
   static constexpr std::array<const char*, 6> kLabels = {"Front", "Back", "Top", "Bottom", "Right", "Left"};
 
   explicit OrientationCube(World& world);
