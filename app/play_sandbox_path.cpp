@@ -46,7 +46,7 @@ int runPath(const Args& args) {
   auto drawn = kMaze;
   if (path) {
     for (const auto& node : *path) {
-      char& c = drawn[node->z - 1][node->x - 1];
+      char& c = drawn[node.z - 1][node.x - 1];
       if (c == '.') c = '*';
     }
   }
@@ -57,7 +57,7 @@ int runPath(const Args& args) {
     return 0;
   }
   fmt::print("path of {} cells, end first:\n", path->size());
-  for (const auto& node : *path) fmt::print("({}, {}) g {}\n", node->x, node->z, node->g);
+  for (const auto& node : *path) fmt::print("({}, {}) g {}\n", node.x, node.z, node.g);
   return 0;
 }
 

@@ -8,8 +8,8 @@
 // keeps its first parent. Because h is squared, the search leans hard towards the end, and the
 // path need not be the shortest.
 //
-// Cost: each node taken costs O(log open) and each neighbour a test call and one hash look-up;
-// a search makes at most 1 + 8 * 500 nodes.
+// Cost: each node taken costs O(log open) and each neighbour a test call and one look-up in a
+// flat hash table; a search makes at most 1 + 8 * 500 nodes, and a path found is one allocation.
 #pragma once
 
 #include <cstdint>
@@ -26,20 +26,25 @@ namespace oblar {
 
 class World;
 
+// A node of a found path. Nodes live inside their path and are never copied out of it, so a
+// node's parent is valid as long as the node is.
 struct PathNode {
   int x = 0;
   int z = 0;
-  // The node this one was reached from; null for the start.
-  std::shared_ptr<const PathNode> parent;
+  // The node this one was reached from (the next one of the path); null for the start.
+  const PathNode* parent = nullptr;
   int g = 0;
   double h = 0;
   double f = 0;
+
+  PathNode() = default;
+  PathNode(const PathNode&) = delete;
+  PathNode& operator=(const PathNode&) = delete;
 };
 
-using PathNodePtr = std::shared_ptr<const PathNode>;
-// The nodes from the end cell back to the start cell, each one's parent the next. Paths are
-// shared and never change, so a cached path handed out twice is the same value; null is no path.
-using Path = std::shared_ptr<const std::vector<PathNodePtr>>;
+// The nodes from the end cell back to the start cell. Paths are shared and never change, so a
+// cached path handed out twice is the same value; null is no path.
+using Path = std::shared_ptr<const std::vector<PathNode>>;
 
 // Says whether the cell (x, z) may be walked on.
 using CellTest = std::function<bool(int x, int z)>;

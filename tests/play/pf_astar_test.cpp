@@ -29,7 +29,7 @@ struct Cell {
 std::vector<Cell> cells(const Path& path) {
   std::vector<Cell> out;
   if (path) {
-    for (const auto& n : *path) out.push_back({n->x, n->z, n->g});
+    for (const auto& n : *path) out.push_back({n.x, n.z, n.g});
   }
   return out;
 }
@@ -83,15 +83,16 @@ TEST(PfAstar, NodesLinkToTheirParentsWithTheirScores) {
   const Path path = pf.find(1, 1, 3, 1, grid({"...", "...", "..."}), open);
   ASSERT_TRUE(path);
   ASSERT_EQ(path->size(), 3u);
-  EXPECT_EQ((*path)[0]->parent, (*path)[1]);
-  EXPECT_EQ((*path)[1]->parent, (*path)[2]);
-  EXPECT_FALSE((*path)[2]->parent);
+  const auto& p = *path;
+  EXPECT_EQ(p[0].parent, &p[1]);
+  EXPECT_EQ(p[1].parent, &p[2]);
+  EXPECT_FALSE(p[2].parent);
   // h is the squared distance to the end.
-  EXPECT_EQ((*path)[0]->h, 0);
-  EXPECT_EQ((*path)[1]->h, 1);
-  EXPECT_EQ((*path)[1]->f, 2);
-  EXPECT_EQ((*path)[2]->h, 4);
-  EXPECT_EQ((*path)[2]->f, 4);
+  EXPECT_EQ(p[0].h, 0);
+  EXPECT_EQ(p[1].h, 1);
+  EXPECT_EQ(p[1].f, 2);
+  EXPECT_EQ(p[2].h, 4);
+  EXPECT_EQ(p[2].f, 4);
 }
 
 TEST(PfAstar, TheSearchTakesAtMost500Nodes) {
