@@ -47,14 +47,16 @@ std::shared_ptr<ParticleEmitter> Particles::newEmitter(EmitterConfig config) {
 void ParticleEmitter::spawn(int n) {
   auto state = state_.lock();
   if (!state) return;
-  for (int i = 0; i < n; ++i) spawnOne(*state);
+  // A function may replace the emitter's functions while it runs.
+  const EmitterConfig functions = config;
+  for (int i = 0; i < n; ++i) spawnOne(*state, functions);
 }
 
-void ParticleEmitter::spawnOne(Particles::State& state) {
+void ParticleEmitter::spawnOne(Particles::State& state, const EmitterConfig& functions) {
   auto particle = takeParticle(state);
   double life = 0;
   try {
-    life = shape(*particle, config, position());
+    life = shape(*particle, functions, position());
   } catch (...) {
     state.pool.push_back(std::move(particle));
     throw;

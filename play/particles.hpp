@@ -87,7 +87,7 @@ class ParticleEmitter final : public SceneObject {
   friend class Particles;
   ParticleEmitter(EmitterConfig c, std::weak_ptr<Particles::State> state)
       : SceneObject("Emitter"), config(std::move(c)), state_(std::move(state)) {}
-  void spawnOne(Particles::State& state);
+  void spawnOne(Particles::State& state, const EmitterConfig& functions);
 
   std::weak_ptr<Particles::State> state_;
 };

@@ -131,6 +131,21 @@ TEST_F(ParticlesTest, AFailingFunctionPutsItsParticleBackAndReachesTheCaller) {
   EXPECT_EQ(inScene().size(), 1u);
 }
 
+TEST_F(ParticlesTest, AFunctionMayReplaceTheEmittersFunctions) {
+  auto emitter = particles.newEmitter();
+  emitter->config.mass = [&emitter] {
+    emitter->config.mass = [] { return 2.0; };
+    return 5.0;
+  };
+  emitter->spawn(2);
+  const auto made = inScene();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0]->mass(), 5);
+  EXPECT_EQ(made[1]->mass(), 5);  // the spawn keeps the functions it started with
+  emitter->spawn();
+  EXPECT_EQ(inScene().at(2)->mass(), 2);
+}
+
 TEST(ParticlesLifetime, AnEmitterOutlivingItsWorldSpawnsNothing) {
   std::shared_ptr<ParticleEmitter> emitter;
   {
