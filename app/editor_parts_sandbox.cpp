@@ -38,7 +38,10 @@ std::shared_ptr<EditableVoxelShape> standIn(const std::string& reference) {
       for (int z = 0; z < 10; ++z) {
         const int edges = (x == 0 || x == 9) + (y == 0 || y == 9) + (z == 0 || z == 9);
         if (frame && edges < 2) continue;
-        const RgbaColor face = x == 9 ? RgbaColor(200, 60, 60) : y == 9 ? RgbaColor(60, 60, 200) : z == 0 ? RgbaColor(60, 160, 60) : RgbaColor(90, 90, 90);
+        const RgbaColor face = x == 9   ? RgbaColor(200, 60, 60)
+                               : y == 9 ? RgbaColor(60, 60, 200)
+                               : z == 0 ? RgbaColor(60, 160, 60)
+                                        : RgbaColor(90, 90, 90);
         shape->addBlock(frame ? RgbaColor::white() : face, {x, y, z});
       }
   return shape;
@@ -47,7 +50,8 @@ std::shared_ptr<EditableVoxelShape> standIn(const std::string& reference) {
 // Puts the editor's items of the app bundle into the item source.
 void stockItems(Platform& platform, MemoryItemSource& source) {
   bundle::addBuiltInItems(platform.appBundle());
-  for (const std::string reference : {std::string(OrientationCube::kModelReference), std::string("official.cube_selector")}) {
+  for (const std::string reference :
+       {std::string(OrientationCube::kModelReference), std::string("official.cube_selector")}) {
     auto item = platform.appBundle().load(reference);
     if (!item) {
       fmt::print("{}: not in the app bundle, using a stand-in\n", reference);
@@ -62,7 +66,8 @@ std::shared_ptr<EditableVoxelShape> buildItem() {
   auto item = EditableVoxelShape::create("item");
   for (int x = 0; x < 6; ++x)
     for (int y = 0; y < 4; ++y)
-      for (int z = 0; z < 4; ++z) item->addBlock((x + y + z) % 2 ? RgbaColor(234, 159, 98) : RgbaColor(129, 88, 54), {x, y, z});
+      for (int z = 0; z < 4; ++z)
+        item->addBlock((x + y + z) % 2 ? RgbaColor(234, 159, 98) : RgbaColor(129, 88, 54), {x, y, z});
   auto child = EditableVoxelShape::create("child");
   for (int y = 0; y < 3; ++y) child->addBlock(RgbaColor(0, 120, 255), {0, y, 0});
   item->addChild(child);
@@ -80,7 +85,8 @@ int usage(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::map<std::string, int> modes = {{"move", gizmo::Move}, {"rotate", gizmo::Rotate}, {"scale", gizmo::Scale}};
+  const std::map<std::string, int> modes = {
+      {"move", gizmo::Move}, {"rotate", gizmo::Rotate}, {"scale", gizmo::Scale}};
   int mode = gizmo::Move;
   std::string png;
   double scale = 1;
@@ -151,7 +157,8 @@ int main(int argc, char** argv) {
     for (const auto& t : cube.texts) n += t->parent() != nullptr;
     return n;
   }());
-  fmt::print("highlight cube: {}\n", camera.blockHighlight && !camera.blockHighlight->isHidden() ? "on a block" : "hidden");
+  fmt::print("highlight cube: {}\n",
+             camera.blockHighlight && !camera.blockHighlight->isHidden() ? "on a block" : "hidden");
   fmt::print("palette: {} colours, square {} selected\n", palette->colorCount(), palette->_selectedIndex);
   if (!renderer) return 0;
   try {

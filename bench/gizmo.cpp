@@ -1,12 +1,13 @@
 // Gizmos run on every pointer move: a move drag step, a rotate press over the 48 ring sides
 // and a rotate drag step, each beside the bare ray casts and plane hits it makes, so the
 // gizmo's own cost reads as a ratio.
+#include "editor/gizmo.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "editor/gizmo.hpp"
 #include "platform/platform.hpp"
 #include "platform/world.hpp"
 

@@ -114,7 +114,8 @@ Vec3 SubGizmo::anchorPoint() const {
 
 void SubGizmo::_updateHandles() {
   if (!object_ || !gizmoObject) return;
-  gizmoObject->setRotation(orientation_ == gizmo::Orientation::Local ? object_->worldQuaternion() : Quaternion());
+  gizmoObject->setRotation(orientation_ == gizmo::Orientation::Local ? object_->worldQuaternion()
+                                                                     : Quaternion());
   orientHandles();
   gizmoObject->setPosition(anchorPoint());
   if (selectedHandle) return;

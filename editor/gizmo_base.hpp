@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
+#include "editor/plane.hpp"
 #include "platform/camera.hpp"
 #include "platform/input.hpp"
 #include "platform/scene_object.hpp"
-#include "editor/plane.hpp"
 
 namespace oblar {
 

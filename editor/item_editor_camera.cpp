@@ -41,7 +41,8 @@ void ItemEditorCamera::cameraRefresh() {
   } else if (s.target) {
     camera->setOrbit(*s.target, s.cameraDistance);
   }
-  if (auto* cube = world_.loaded<OrientationCube>(); cube && cube->camera) cube->setRotation(camera->rotation());
+  if (auto* cube = world_.loaded<OrientationCube>(); cube && cube->camera)
+    cube->setRotation(camera->rotation());
 }
 
 void ItemEditorCamera::cameraAddRotation(const Vec3& rotation) {
@@ -57,7 +58,8 @@ void ItemEditorCamera::zoom(double value) {
   const auto& camera = world_.mainCamera();
   if (dragging2) {
     // The pan owns the camera until it ends: move along the view, leave the state alone.
-    camera->setPosition(camera->position() + camera->backward() * (value * kZoomFactor * getCameraDistanceFactor()));
+    camera->setPosition(camera->position() +
+                        camera->backward() * (value * kZoomFactor * getCameraDistanceFactor()));
     return;
   }
   CameraState& s = *cameraCurrentState;

@@ -26,9 +26,11 @@ void OrientationCube::init(std::optional<double> x, std::optional<double> y, std
 
   std::weak_ptr<bool> alive = alive_;
   std::weak_ptr<SceneCamera> forCamera = camera;
-  world_.require<ItemStore>().loadShape(kModelReference, false, [this, alive, forCamera](std::shared_ptr<VoxelShape> model) {
-    if (!alive.expired() && model) modelArrived(std::move(model), forCamera);
-  });
+  world_.require<ItemStore>().loadShape(kModelReference, false,
+                                        [this, alive, forCamera](std::shared_ptr<VoxelShape> model) {
+                                          if (!alive.expired() && model)
+                                            modelArrived(std::move(model), forCamera);
+                                        });
 
   const auto& screen = world_.screen();
   setScreenPosition(x.value_or(screen.width() - kDefaultInset), y.value_or(screen.height() - kDefaultInset));
@@ -36,7 +38,8 @@ void OrientationCube::init(std::optional<double> x, std::optional<double> y, std
   applyLayer();
 }
 
-void OrientationCube::modelArrived(std::shared_ptr<VoxelShape> model, const std::weak_ptr<SceneCamera>& forCamera) {
+void OrientationCube::modelArrived(std::shared_ptr<VoxelShape> model,
+                                   const std::weak_ptr<SceneCamera>& forCamera) {
   cube = std::move(model);
   cube->setPhysicsKind(PhysicsKind::Disabled);
   world_.root()->addChild(cube, KeepWorld::Yes);
@@ -48,9 +51,10 @@ void OrientationCube::modelArrived(std::shared_ptr<VoxelShape> model, const std:
   const double half = std::numbers::pi / 2;
   const double pi = std::numbers::pi;
   const double f = 0.51;
-  const Vec3 positions[] = {{0, 0, f * size.z}, {0, 0, -f * size.z}, {0, f * size.y, 0},
-                            {0, -f * size.y, 0}, {f * size.x, 0, 0}, {-f * size.x, 0, 0}};
-  const EulerRotation rotations[] = {{0, pi, 0}, {0, 0, 0}, {half, 0, 0}, {-half, 0, 0}, {0, -half, 0}, {0, half, 0}};
+  const Vec3 positions[] = {{0, 0, f * size.z},  {0, 0, -f * size.z}, {0, f * size.y, 0},
+                            {0, -f * size.y, 0}, {f * size.x, 0, 0},  {-f * size.x, 0, 0}};
+  const EulerRotation rotations[] = {{0, pi, 0},    {0, 0, 0},     {half, 0, 0},
+                                     {-half, 0, 0}, {0, -half, 0}, {0, half, 0}};
   texts.clear();
   for (std::size_t i = 0; i < kLabels.size(); ++i) {
     auto label = TextLabel::create(world_.text(), kLabels[i]);

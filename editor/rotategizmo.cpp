@@ -36,7 +36,9 @@ std::vector<SceneObjectPtr> RotateGizmo::sceneCompanions() const {
   return {rootCopy, targetCopy};
 }
 
-void RotateGizmo::hideAndTurn(GizmoHandle& handle, double d) { handle.object->setHidden(std::fabs(d) <= 0.04); }
+void RotateGizmo::hideAndTurn(GizmoHandle& handle, double d) {
+  handle.object->setHidden(std::fabs(d) <= 0.04);
+}
 
 Vec3 RotateGizmo::copyAxis(int axis) const {
   return axis == gizmo::X ? targetCopy->right() : axis == gizmo::Y ? targetCopy->up() : targetCopy->forward();

@@ -41,7 +41,8 @@ bool ScaleGizmo::drag(const PointerInput& event, bool isUniform) {
   if (step > 0) {
     gizmo::setComponent(candidate, axis, std::floor(gizmo::component(candidate, axis) / step) * step);
   }
-  candidate = {std::max(candidate.x, kMinScale), std::max(candidate.y, kMinScale), std::max(candidate.z, kMinScale)};
+  candidate = {std::max(candidate.x, kMinScale), std::max(candidate.y, kMinScale),
+               std::max(candidate.z, kMinScale)};
   if (gizmo::component(candidate, axis) != gizmo::component(object_->localScale(), axis)) {
     object_->setLocalScale(candidate);
   }

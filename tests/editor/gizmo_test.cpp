@@ -1,10 +1,11 @@
+#include "editor/gizmo.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "core/localevent.hpp"
-#include "editor/gizmo.hpp"
 #include "platform/camera.hpp"
 #include "platform/screen.hpp"
 #include "tests/support/near.hpp"
@@ -154,7 +155,7 @@ TEST_F(GizmoTest, PressPicksXBeforeANearerZButTheNearestRing) {
     int expected;
   };
   const Case cases[] = {
-      {gizmo::Move, {0, 0, 5}, {5, 0, 0}, gizmo::X},   // Z nearer
+      {gizmo::Move, {0, 0, 5}, {5, 0, 0}, gizmo::X},  // Z nearer
       {gizmo::Move, {5, 0, 0}, {0, 0, 5}, gizmo::X},
       {gizmo::Rotate, {3, -5.5, 0}, {3, 0, -5.6}, gizmo::Z},  // Z ring nearer
       {gizmo::Rotate, {3, 0, -5.6}, {3, -5.5, 0}, gizmo::Y},  // Y ring nearer
@@ -217,8 +218,7 @@ TEST_F(GizmoTest, RotateSnapAndTheTurnFollowsThePointer) {
   struct Case {
     double snap, sweep, expected;
   };
-  const Case cases[] = {
-      {kPi / 16, 0.2, 0.19635}, {kPi / 16, -0.01, -0.19635}, {0, 0, 0}, {0, 0.5, 0.4969}};
+  const Case cases[] = {{kPi / 16, 0.2, 0.19635}, {kPi / 16, -0.01, -0.19635}, {0, 0, 0}, {0, 0.5, 0.4969}};
   for (const auto& c : cases) {
     target->setRotation(EulerRotation());
     gizmo->setSnap(gizmo::Rotate, c.snap);
@@ -262,8 +262,9 @@ TEST_F(GizmoTest, ThePressRayTurnsByNothingWhereverTheTargetStands) {
       const Quaternion before = target->worldQuaternion();
       ASSERT_TRUE(gizmo->drag(e));
       const Quaternion after = target->worldQuaternion();
-      EXPECT_NEAR(std::fabs(before.w * after.w + before.x * after.x + before.y * after.y + before.z * after.z), 1,
-                  1e-9);
+      EXPECT_NEAR(
+          std::fabs(before.w * after.w + before.x * after.x + before.y * after.y + before.z * after.z), 1,
+          1e-9);
       gizmo->up(e);
     }
     EXPECT_TRUE(pressed);
@@ -293,9 +294,8 @@ TEST_F(GizmoTest, RealPointerEventsDragTheTargetAlongTheAxis) {
     held = gizmo->down(*args.at(0).asObjectOf<PointerInput>());
     return held;
   });
-  bus.Listen(LocalEvent::Name::PointerDrag, [&](const Args& args) {
-    return held && gizmo->drag(*args.at(0).asObjectOf<PointerInput>());
-  });
+  bus.Listen(LocalEvent::Name::PointerDrag,
+             [&](const Args& args) { return held && gizmo->drag(*args.at(0).asObjectOf<PointerInput>()); });
   bus.Listen(LocalEvent::Name::PointerUp, [&](const Args& args) {
     held = false;
     return gizmo->up(*args.at(0).asObjectOf<PointerInput>());

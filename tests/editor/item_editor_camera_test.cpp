@@ -1,8 +1,9 @@
+#include "editor/item_editor_camera.hpp"
+
 #include <gtest/gtest.h>
 
 #include <numbers>
 
-#include "editor/item_editor_camera.hpp"
 #include "editor/orientationcube.hpp"
 #include "platform/camera.hpp"
 #include "platform/world_services.hpp"
@@ -68,8 +69,8 @@ TEST_F(CameraTest, PitchStaysWithinTheLimitAndTheCubeTurnsAlong) {
     EXPECT_TRUE(near(cube.camera->rotation().asVec3(), main()->rotation().asVec3(), 1e-9));
   }
   // Orbiting keeps the distance to the target.
-  EXPECT_NEAR((main()->position() - *cam->cameraStates.item.target).length(), cam->cameraStates.item.cameraDistance,
-              1e-9);
+  EXPECT_NEAR((main()->position() - *cam->cameraStates.item.target).length(),
+              cam->cameraStates.item.cameraDistance, 1e-9);
 }
 
 TEST_F(CameraTest, FitOrbitsTheItemCentreFromBehind) {
@@ -88,7 +89,8 @@ TEST_F(CameraTest, ZoomHasAFloorAndScalesWithDistance) {
   struct Case {
     double distance, value, expected, factor;
   };
-  for (const Case c : {Case{10, 2, 10.1, 1}, Case{35, 2, 35.2, 2}, Case{6, -100, 5, 1}, Case{15, -2, 14.9, 1}}) {
+  for (const Case c :
+       {Case{10, 2, 10.1, 1}, Case{35, 2, 35.2, 2}, Case{6, -100, 5, 1}, Case{15, -2, 14.9, 1}}) {
     cam->cameraStates.item.cameraDistance = c.distance;
     EXPECT_DOUBLE_EQ(cam->getCameraDistanceFactor(), c.factor);
     cam->zoom(c.value);

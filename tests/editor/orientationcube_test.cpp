@@ -1,9 +1,10 @@
+#include "editor/orientationcube.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "editor/orientationcube.hpp"
 #include "platform/screen.hpp"
 #include "tests/support/editor_items.hpp"
 #include "tests/support/fake_item_source.hpp"
@@ -21,7 +22,8 @@ struct OrientationCubeTest : ::testing::Test, testing::WorldFixture {
 
   OrientationCubeTest() {
     world.screen().setSize(1000, 800);
-    EXPECT_TRUE(testing::storeShape(items.stored, std::string(OrientationCube::kModelReference), *testing::solidCube(10)));
+    EXPECT_TRUE(testing::storeShape(items.stored, std::string(OrientationCube::kModelReference),
+                                    *testing::solidCube(10)));
   }
   void arrive() {
     ASSERT_TRUE(items.release(std::string(OrientationCube::kModelReference)));

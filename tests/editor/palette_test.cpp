@@ -1,6 +1,7 @@
+#include "editor/palette.hpp"
+
 #include <gtest/gtest.h>
 
-#include "editor/palette.hpp"
 #include "tests/support/ui_fixture.hpp"
 
 namespace oblar {
@@ -55,8 +56,7 @@ TEST_F(PaletteTest, DeleteReselects) {
     EXPECT_EQ(p->_selectedIndex, c.expectedSelection);
     EXPECT_EQ(p->getCurrentColor(), c.expectedColor);
     // Squares still match palette entries.
-    for (int i = 1; i <= 39; ++i)
-      EXPECT_EQ(p->colorsShape->paletteIndexAt(palette::squareBlock(i)), i);
+    for (int i = 1; i <= 39; ++i) EXPECT_EQ(p->colorsShape->paletteIndexAt(palette::squareBlock(i)), i);
   }
   p->setColors(ShapePalette{RgbaColor::red()});
   p->deleteBtn->release();
@@ -161,8 +161,8 @@ TEST(PaletteLayout, SquareSideTable) {
   // Spacing 6, buttons 30 high and 90 wide together, 200 high at most, squares of 40 at most.
   const Case cases[] = {
       {40, 152.0 / 7, 6 * 152.0 / 7, 152, 6 * 152.0 / 7 + 12, 200},  // too high: fitted to the height
-      {0, 0, 0, 0, 114, 48},                                          // buttons alone
-      {2, 40, 80, 40, 114, 88},                                       // widened to the buttons, then capped
+      {0, 0, 0, 0, 114, 48},                                         // buttons alone
+      {2, 40, 80, 40, 114, 88},                                      // widened to the buttons, then capped
       {6, 30, 180, 30, 192, 78},
   };
   for (const auto& c : cases) {

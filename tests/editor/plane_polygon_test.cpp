@@ -21,9 +21,9 @@ TEST(Plane, HitsTheWholeLineAndItsOwnOrigin) {
   };
   const Case cases[] = {
       {{0, 0, -2}, {0, 0, 1}, Vec3(0, 0, 0)},
-      {{1, 2, 0}, {1, 0, 1}, Vec3(1, 2, 0)},   // the origin lies in the plane
-      {{0, 0, -1}, {1, 0, 0}, std::nullopt},   // parallel, off the plane
-      {{0, 0, 2}, {0, 0, 1}, Vec3(0, 0, 0)},   // behind the origin
+      {{1, 2, 0}, {1, 0, 1}, Vec3(1, 2, 0)},     // the origin lies in the plane
+      {{0, 0, -1}, {1, 0, 0}, std::nullopt},     // parallel, off the plane
+      {{0, 0, 2}, {0, 0, 1}, Vec3(0, 0, 0)},     // behind the origin
       {{3, -1, 4}, {0, 0, -2}, Vec3(3, -1, 0)},  // a direction that is not a unit vector
   };
   for (const auto& c : cases) {
