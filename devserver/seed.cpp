@@ -1,8 +1,12 @@
 #include "devserver/seed.hpp"
 
 #include <string>
+#include <string_view>
 
+#include "bundle/bundle.hpp"
+#include "devserver/item_files.hpp"
 #include "devserver/png.hpp"
+#include "platform/voxel_file.hpp"
 
 namespace oblar::devserver {
 
@@ -166,6 +170,25 @@ void seedUsers(SqliteDb& db) {
          {kBrick, kPixel, "2024-03-22T09:00:00Z"});
 }
 
+const char* usernameOf(const char* userId) {
+  for (const auto& u : kUsers) {
+    if (std::string_view(u.id) == userId) return u.username;
+  }
+  return "";
+}
+
+// The generated content of each seed item that has none yet; its block count follows.
+void seedItemFiles(SqliteDb& db) {
+  for (const auto& i : kItems) {
+    if (!db.row("SELECT 1 FROM items WHERE id = ?1", {i.id})) continue;
+    if (db.row("SELECT 1 FROM item_files WHERE item_id = ?1 AND file IS NOT NULL", {i.id})) continue;
+    auto content = bundle::seededItemContent(std::string(usernameOf(i.authorId)) + "." + i.name);
+    if (!content) continue;
+    ByteData file = writeVoxelFile(*content);
+    storeItemFile(db, i.id, std::string(file.begin(), file.end()), false);
+  }
+}
+
 void seedContent(SqliteDb& db) {
   for (const auto& i : kItems) {
     db.run(
@@ -212,6 +235,7 @@ void seedCatalogue(SqliteDb& db) {
   db.transaction([&] {
     seedUsers(db);
     seedContent(db);
+    seedItemFiles(db);
   });
 }
 
