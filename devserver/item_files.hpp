@@ -19,12 +19,13 @@ std::int64_t storeItemFile(SqliteDb& db, const std::string& itemId, const std::s
 
 // What a new draft starts with: a copy of the original's file when it has one, else the
 // built-in template of its category ("official.hair_template" ..., "official.one_cube_template"
-// for a plain item). Does nothing when neither is there. Inside a transaction, as above.
+// for a plain item; also for a category whose template the bundle lacks). Does nothing when
+// neither is there. Inside a transaction, as above.
 void startItemFile(SqliteDb& db, const std::string& itemId, const std::optional<std::string>& category,
                    const std::optional<std::string>& originalId);
 
-// The built-in template of a category (absent for none) as a voxel file; absent when the app
-// bundle has none.
+// The built-in template of a category (absent for none) as a voxel file, as above; absent
+// when the app bundle has none.
 std::optional<std::string> templateFile(const std::optional<std::string>& category);
 
 // The item's tag of its current file, for If-None-Match; "" when it has none.

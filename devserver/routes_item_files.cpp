@@ -43,7 +43,8 @@ std::string itemToChange(Service& s, const httplib::Request& req) {
 
 // True when the request's If-None-Match names the tag (or is "*").
 bool matchesTag(const httplib::Request& req, const std::string& tag) {
-  std::string_view list = req.get_header_value("If-None-Match");
+  const std::string header = req.get_header_value("If-None-Match");
+  std::string_view list = header;
   while (!list.empty()) {
     auto comma = list.find(',');
     std::string_view one = list.substr(0, comma);
@@ -127,6 +128,7 @@ std::optional<std::string> templateFile(const std::optional<std::string>& catego
   bundle::addTemplateItems(templates);
   bundle::addWearableItems(templates);
   auto item = templates.load(reference);
+  if (!item) item = templates.load("official.one_cube_template");
   if (!item) return std::nullopt;
   return bytesText(writeVoxelFile(*item));
 }

@@ -21,8 +21,9 @@ std::string reachError(const HttpResponse& r) {
 std::string uploadError(const HttpResponse& r) {
   if (r.status == 0) return "can't reach the web service: " + r.error;
   auto decoded = JsonCodec::decode(r.text());
-  if (const std::string* message = decoded.value.get("error").get("message").asText()) {
-    return "Error (" + std::to_string(r.status) + "): " + *message;
+  const Value message = decoded.value.get("error").get("message");
+  if (const std::string* text = message.asText()) {
+    return "Error (" + std::to_string(r.status) + "): " + *text;
   }
   return "Error (" + std::to_string(r.status) + "): can't store the item.";
 }
