@@ -189,6 +189,7 @@ void Controls::setButtonIcon(std::string_view name, const Value& icon) {
   label->setBackgroundColor(RgbaColor::transparent());
   label->setFontSize(controls::kIconFontSize);
   label->setPadding(0);
+  label->setMaxDistance(uikit::UI_FAR * 2);  // drawn wherever the UI camera sees it
   label->setLocalScale({controls::kIconLabelScale, controls::kIconLabelScale, controls::kIconLabelScale});
   const Vec3 size = e.shape->size();
   adopt(*e.shape, *label, {size.x / 2, size.y / 2, controls::kIconLabelDepth});

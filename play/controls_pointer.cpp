@@ -68,6 +68,7 @@ bool Controls::onPointerDown(const PointerInput& e) {
     }
     if (e.index != c::POINTER_INDEX_MOUSE_LEFT) return false;
     call(hooks.onPointerDown, e);
+    if (!_isActive()) return false;  // the hook turned controls off
     if (hooks.onPointerClick) {
       state_.clickPointerIndex = e.index;
       state_.clickPointerStartPosition = p;
@@ -81,6 +82,7 @@ bool Controls::onPointerDown(const PointerInput& e) {
   if (!state_.touchDragPointer && !state_.touchZoomAndDrag2Pointers) {
     setTouchDragPointer(e.index, p);
     call(hooks.onPointerDown, e);
+    if (!_isActive()) return false;  // the hook turned controls off
     if (hooks.onPointerClick) {
       state_.clickPointerIndex = e.index;
       state_.clickPointerStartPosition = p;
@@ -121,6 +123,7 @@ bool Controls::onPointerDrag(const PointerInput& e) {
       if (!state_.dragStarted) {
         state_.dragStarted = true;
         call(hooks.onPointerDragBegin, *event(p, delta, c::POINTER_INDEX_MOUSE_LEFT));
+        if (!_isActive()) return false;
       }
       call(hooks.onPointerDrag, e);
     } else if (e.index == c::POINTER_INDEX_MOUSE_RIGHT) {
@@ -128,6 +131,7 @@ bool Controls::onPointerDrag(const PointerInput& e) {
       if (!state_.drag2Started) {
         state_.drag2Started = true;
         call(hooks.onPointerAltDragBegin, *event(p, delta, c::POINTER_INDEX_MOUSE_RIGHT));
+        if (!_isActive()) return false;
       }
       call(hooks.onPointerAltDrag, e);
     }
@@ -146,6 +150,7 @@ bool Controls::onPointerDrag(const PointerInput& e) {
       state_.dragStarted = true;
       const Vec2 from = state_.touchDragPointer->pos;
       call(hooks.onPointerDragBegin, *event(from, p - from, e.index));
+      if (!_isActive()) return false;
     }
     measureGesture();
     if (state_.touchDragPointer && state_.touchDragPointer->index == e.index) state_.touchDragPointer->pos = p;
