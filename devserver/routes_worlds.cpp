@@ -57,8 +57,8 @@ void listPublished(Service& s, const httplib::Request& req, httplib::Response& r
   std::int64_t featured = list == "featured" ? 1 : 0;
   auto rows = s.db.rows(kWorldSelect + " WHERE " + kSearchCondition +
                             " AND (?3 = 0 OR w.featured = 1)"
-                            " ORDER BY CASE WHEN ?3 = 1 THEN (SELECT COUNT(*) FROM world_likes l WHERE "
-                            "l.world_id = w.id) END DESC,"
+                            " ORDER BY CASE WHEN ?3 = 1 THEN (SELECT COUNT(*) FROM world_likes wl WHERE "
+                            "wl.world_id = w.id) END DESC,"
                             " w.updated DESC, w.rowid DESC LIMIT ?4",
                         {orNull(idOf(caller)), orNull(search), featured, kMaxPublished});
   sendJson(res, worldList(rows));
