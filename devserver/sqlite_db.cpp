@@ -109,8 +109,18 @@ std::string Row::blob(int c) const {
   return {};
 }
 
+// SQLite's memory statistics take one lock for every allocation of every connection; the
+// service reads none of them. This only takes effect before SQLite's first use.
+bool withoutMemoryStatistics() {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  return true;
+}
+
 struct SqliteDb::Impl {
-  explicit Impl(const std::string& p) : path(p), writer(p, kOpenFlags, &plans) { checkAtStart(writer, p); }
+  explicit Impl(const std::string& p)
+      : path(p), writer((withoutMemoryStatistics(), p), kOpenFlags, &plans) {
+    checkAtStart(writer, p);
+  }
 
   ThreadState& state() {
     std::lock_guard lock(threadsMutex);
