@@ -41,6 +41,11 @@ UIKit::UIKit(World& world) : world_(world), state_(std::make_shared<uikit::Share
   shared_->build();
 }
 
+UIKit::UIKit(World& world, const SystemAccess& access) : UIKit(world) {
+  if (!world_.platform().isSystemAccess(&access)) throw ScriptError("uikit requires System privileges");
+  state_->access = &access;
+}
+
 UIKit::~UIKit() = default;
 
 UIKitInstance& UIKit::systemUI(const SystemAccess& access) {
@@ -70,6 +75,9 @@ UIKitInstance::~UIKitInstance() {
   }
   if (selector_) selector_->close();
   rootChildren_.clear();
+  texts_.clear();
+  auto nodes = std::move(nodes_);
+  nodes.clear();
   if (root_) root_->removeFromParent();
   if (camera_) camera_->removeFromParent();
 }
@@ -102,7 +110,9 @@ void UIKitInstance::listen() {
         name,
         [weak, fn](const Args& args) {
           auto self = weak.lock();
-          return self ? fn(*self, args) : false;
+          bool captured = false;
+          if (self) self->contain([&] { captured = fn(*self, args); });
+          return captured;
         },
         config);
     listeners_->all.push_back(l);
@@ -204,12 +214,19 @@ void UIKitInstance::eraseRootChild(const UINode& node) {
 
 void UIKitInstance::forget(const UINode& node) {
   texts_.erase(node.id());
+  nodes_.erase(node.id());
   if (pressed_.get() == &node) pressed_.reset();
   if (shared_->focused.get() == &node) unfocusFocused();
 }
 
 void UIKitInstance::unfocusFocused() {
-  if (auto input = std::exchange(shared_->focused, nullptr)) input->unfocus();
+  if (auto input = std::exchange(shared_->focused, nullptr)) contain([&] { input->unfocus(); });
+}
+
+bool UIKitInstance::contain(const std::function<void()>& handler) {
+  auto error = ScriptLimiter::run(handler);
+  if (error) world_.console().print("❌ " + *error);
+  return !error;
 }
 
 Vec3 UIKitInstance::restPosition() const {
@@ -256,12 +273,12 @@ void UIKitInstance::onScreenResize() {
     for (const auto& t : texts) {
       if (!t->label()) continue;
       if (auto size = fontSizeOf(t->fontsize())) t->label()->setFontSize(*size);
-      if (auto p = t->parent()) p->contentDidResizeWrapper();
+      if (auto p = t->parent()) contain([&] { p->contentDidResizeWrapper(); });
     }
   }
   auto nodes = rootChildren_;
   for (const auto& n : nodes) {
-    if (auto cb = n->parentDidResize) cb(*n);
+    if (auto cb = n->parentDidResize) contain([&] { cb(*n); });
   }
 }
 

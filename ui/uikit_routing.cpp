@@ -40,7 +40,7 @@ bool UIKitInstance::onPointerDown(const PointerInput& event) {
     const Vec2 offset = offsetOf(*node);
     hit->hit.x = event.x * s.width() - offset.x;
     hit->hit.y = event.y * s.height() - offset.y;
-    node->press(hit->hit);
+    contain([&] { node->press(hit->hit); });
   }
   if (!node->isRemoved()) {
     const std::string sound = node->pressSound();
@@ -62,9 +62,9 @@ bool UIKitInstance::onPointerUp(const PointerInput& event) {
   if (!node || node->isRemoved()) return false;
   auto hit = hitTest(event);
   if (hit && hit->node == node && node->hasOnRelease()) {
-    node->release(hit->hit);
+    contain([&] { node->release(hit->hit); });
   } else {
-    node->cancel();
+    contain([&] { node->cancel(); });
   }
   return true;
 }
@@ -74,7 +74,7 @@ bool UIKitInstance::onPointerDrag(const PointerInput& event) {
   auto node = pressed_;
   const auto& s = world_.screen();
   const Vec2 offset = offsetOf(*node);
-  node->drag(event.x * s.width() - offset.x, event.y * s.height() - offset.y);
+  contain([&] { node->drag(event.x * s.width() - offset.x, event.y * s.height() - offset.y); });
   return true;
 }
 
@@ -83,7 +83,7 @@ bool UIKitInstance::onPointerCancel(int index) {
   pointerIndex_.reset();
   auto node = std::exchange(pressed_, nullptr);
   if (!node || node->isRemoved()) return false;
-  node->cancel();
+  contain([&] { node->cancel(); });
   return true;
 }
 
