@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/script.hpp"
 #include "platform/system_access.hpp"
@@ -68,7 +69,10 @@ void SceneObject::addChild(const std::shared_ptr<SceneObject>& c, KeepWorld keep
   const Quaternion rot = c->worldQuaternion();
   const EulerRotation angles = c->rotation();
   const Vec3 scale = c->lossyScale();
-  if (auto old = c->parent()) std::erase(old->children_, c);
+  if (auto old = c->parent()) {
+    auto& kids = old->children_;
+    if (auto it = std::find(kids.rbegin(), kids.rend(), c); it != kids.rend()) kids.erase(std::next(it).base());
+  }
   c->parent_ = weak_from_this();
   children_.push_back(c);
   c->setScene(scene_);
@@ -86,8 +90,10 @@ void SceneObject::addChild(const std::shared_ptr<SceneObject>& c, KeepWorld keep
 }
 
 void SceneObject::removeChild(const std::shared_ptr<SceneObject>& c) {
-  auto it = std::find(children_.begin(), children_.end(), c);
-  if (it == children_.end()) return;
+  // Searched from the back: the last attached usually goes first.
+  auto rit = std::find(children_.rbegin(), children_.rend(), c);
+  if (rit == children_.rend()) return;
+  auto it = std::next(rit).base();
   const auto child = *it;
   child->parent_.reset();
   children_.erase(it);

@@ -17,9 +17,19 @@ namespace oblar {
 
 namespace {
 
-// What a hittable object carries: the node it belongs to.
+// What a hittable object carries: the node it belongs to, and its place among the kit's links.
 struct NodeLink {
+  NodeLink(std::weak_ptr<UINode> n, std::weak_ptr<uikit::Shared::Links> l, std::uint64_t s)
+      : node(std::move(n)), links(std::move(l)), seq(s) {}
+  ~NodeLink() {
+    if (auto l = links.lock()) l->objects.erase(seq);
+  }
+  NodeLink(const NodeLink&) = delete;
+  NodeLink& operator=(const NodeLink&) = delete;
+
   std::weak_ptr<UINode> node;
+  std::weak_ptr<uikit::Shared::Links> links;
+  std::uint64_t seq;
 };
 
 bool isEmptyObject(const SceneObject& o) { return typeid(o) == typeid(SceneObject); }
@@ -76,8 +86,9 @@ UIKitInstance::~UIKitInstance() {
   if (selector_) selector_->close();
   rootChildren_.clear();
   texts_.clear();
+  // The newest first, so each object leaves the end of its parent's children.
   auto nodes = std::move(nodes_);
-  nodes.clear();
+  while (!nodes.empty()) nodes.erase(std::prev(nodes.end()));
   if (root_) root_->removeFromParent();
   if (camera_) camera_->removeFromParent();
 }
@@ -197,7 +208,12 @@ void UIKitInstance::fitCollisionBox(ImageQuad& quad) {
 }
 
 void UIKitInstance::link(SceneObject& object, const std::shared_ptr<UINode>& node) {
-  object.emplaceExtension<NodeLink>(NodeLink{node});
+  auto* ui = node->instance();
+  if (!ui) return;
+  auto& links = *ui->shared_->links;
+  const std::uint64_t seq = links.next++;
+  object.emplaceExtension<NodeLink>(node, ui->shared_->links, seq);
+  links.objects.emplace(seq, &object);
 }
 
 void UIKitInstance::unlink(SceneObject& object) { object.removeExtension<NodeLink>(); }

@@ -3,18 +3,19 @@
 // UI coordinates are screen points with the origin at the bottom left. Each instance has its
 // own orthographic camera and a root object that every node hangs under; the shared instance
 // is what loading the module gives, the system instance is drawn on the elevated layer and
-// served first for pointer input. Presses are found by a ray into the kit's collision group,
+// served first for pointer input. Presses are found among the kit's hittable objects: a 2D
+// test of each one's screen rectangle, then an exact ray test of those under the pointer,
 // keys go to the one focused text input, and layout flows through two callbacks: sizes down
 // with parentDidResize, content sizes up with contentDidResize.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/camera.hpp"
@@ -42,6 +43,13 @@ namespace uikit {
 struct Shared {
   std::shared_ptr<TextInputNode> focused;
   const SystemAccess* access = nullptr;
+  // Every object of both instances that points back at its node, in link order: the
+  // candidates of the hit test. An object leaves it when it is unlinked or destroyed.
+  struct Links {
+    std::map<std::uint64_t, SceneObject*> objects;
+    std::uint64_t next = 0;
+  };
+  std::shared_ptr<Links> links = std::make_shared<Links>();
 };
 }  // namespace uikit
 
@@ -175,7 +183,7 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   SceneObjectPtr root_;
   // Every live node, kept from creation until remove: detaching, hiding or moving a node never
   // ends it.
-  std::unordered_map<int, UINodePtr> nodes_;
+  std::map<int, UINodePtr> nodes_;
   std::vector<UINodePtr> rootChildren_;
   std::map<int, std::weak_ptr<TextNode>> texts_;
   int nextId_ = 1;
