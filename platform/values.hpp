@@ -112,6 +112,8 @@ struct RgbaColor {
   static RgbaColor white() { return {255, 255, 255}; }
   static RgbaColor black() { return {0, 0, 0}; }
   static RgbaColor grey() { return {128, 128, 128}; }
+  static RgbaColor lightGrey() { return {200, 200, 200}; }
+  static RgbaColor blue() { return {0, 0, 255}; }
   static RgbaColor transparent() { return {0, 0, 0, 0}; }
 
   std::string toString() const;
