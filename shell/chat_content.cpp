@@ -251,24 +251,32 @@ std::shared_ptr<ChatContent> ChatModule::createModalContent(UIKitInstance* uikit
   };
   input->onTextChange = [win](UINode& in) { win->chat->inputChanged(in.Text()); };
 
-  win->setText = bus_.Listen(LocalEvent::Name::SetChatTextInput, [win](const Args& a) {
-    auto in = win->input.lock();
+  std::weak_ptr<chat::Window> weak = win;
+  win->setText = bus_.Listen(LocalEvent::Name::SetChatTextInput, [weak](const Args& a) {
+    auto w = weak.lock();
+    auto in = w ? w->input.lock() : nullptr;
     const std::string* t = a.empty() ? nullptr : a[0].asText();
     if (in && t) in->setText(*t);
   });
-  content->didBecomeActive = [win, this](ModalContent&) {
-    if (win->received) return;
-    win->received = bus_.Listen(std::string(chat::kReceivedEvent), [win](const Args& a) {
+  content->didBecomeActive = [weak, this](ModalContent&) {
+    auto w = weak.lock();
+    if (!w || w->received) return;
+    w->received = bus_.Listen(std::string(chat::kReceivedEvent), [weak](const Args& a) {
       auto m = a.empty() ? nullptr : a[0].asObjectOf<MsgInfo>();
-      if (m) win->pushRow(*m);
+      if (auto w = weak.lock(); w && m) w->pushRow(*m);
     });
   };
-  content->willResignActive = [win](ModalContent&) {
+  auto stopListening = [weak] {
+    auto win = weak.lock();
+    if (!win) return;
     for (auto* l : {&win->received, &win->setText}) {
       if (*l) (*l)->Remove();
       l->reset();
     }
   };
+  content->willResignActive = [stopListening](ModalContent&) { stopListening(); };
+  // A content dropped without ever being shown stops listening too.
+  node->onRemove = [stopListening](UINode&) { stopListening(); };
   return content;
 }
 
