@@ -14,6 +14,7 @@
 
 namespace oblar {
 
+class Accounts;
 class AppBundle;
 class DeviceBridge;
 class ItemSource;
@@ -71,6 +72,8 @@ class Platform {
   void setUtcOffsetMinutes(std::optional<int> minutes) { utcOffsetMinutes_ = minutes; }
 
   DeviceBridge& deviceBridge() const { return *device_; }
+  // The signed-in state, the platform-screen flag, logging out.
+  Accounts& accounts() const { return *accounts_; }
   // Where worlds ask to join, leave, launch the editor or quit; the launcher takes the requests.
   LaunchService& launchService() const { return *launch_; }
   // Where items are kept (in memory unless the launcher sets another source).
@@ -89,6 +92,7 @@ class Platform {
   SystemAccess access_;
   std::unique_ptr<WallClock> clock_;
   std::unique_ptr<DeviceBridge> device_;
+  std::unique_ptr<Accounts> accounts_;
   std::unique_ptr<LaunchService> launch_;
   std::shared_ptr<ItemSource> items_;
   std::unique_ptr<AppBundle> bundle_;
