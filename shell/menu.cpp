@@ -157,10 +157,15 @@ MenuModule::MenuModule(World& world, const SystemAccess& access)
   background_ = ui_.createFrame(BACKGROUND_COLOR_OFF());
   alertBackground_ = ui_.createFrame(ALERT_BACKGROUND_COLOR_OFF());
   alertBackground_->setZ(kAlertLayerDepth);
-  for (const auto& layer : {background_, alertBackground_}) {
-    layer->parentDidResize = [this](UINode& self) { self.setSize(world_.screen().size()); };
-    layer->parentDidResize(*layer);
-  }
+  alertBackground_->parentDidResize = [this](UINode& self) { self.setSize(world_.screen().size()); };
+  // A change of the insets alone leaves the size as it is, so the bars are laid out here too.
+  background_->parentDidResize = [this](UINode& self) {
+    self.setSize(world_.screen().size());
+    if (top_.bar) layoutTopBar();
+    if (bottom_.bar) layoutBottomBar();
+  };
+  alertBackground_->parentDidResize(*alertBackground_);
+  background_->parentDidResize(*background_);
   backgroundLayer_ = std::make_unique<Layer>();
   backgroundLayer_->node = background_;
   alertLayer_ = std::make_unique<Layer>();
