@@ -113,6 +113,9 @@ struct RgbaColor {
   static RgbaColor black() { return {0, 0, 0}; }
   static RgbaColor grey() { return {128, 128, 128}; }
   static RgbaColor lightGrey() { return {200, 200, 200}; }
+  // The pure primaries: the axis colours of gizmos (X red, Y blue, Z green) and guide marks.
+  static RgbaColor red() { return {255, 0, 0}; }
+  static RgbaColor green() { return {0, 255, 0}; }
   static RgbaColor blue() { return {0, 0, 255}; }
   static RgbaColor transparent() { return {0, 0, 0, 0}; }
 
