@@ -79,6 +79,21 @@ std::string hashPassword(std::string_view password) {
                      pbkdf2(password, salt, kPasswordIterations));
 }
 
+bool passwordMatches(std::string_view password, std::string_view stored) {
+  constexpr std::string_view kPrefix = "pbkdf2-sha256$";
+  if (!stored.starts_with(kPrefix)) return false;
+  std::string_view rest = stored.substr(kPrefix.size());
+  const auto a = rest.find('$');
+  const auto b = a == std::string_view::npos ? a : rest.find('$', a + 1);
+  if (b == std::string_view::npos) return false;
+  const std::string iterations(rest.substr(0, a));
+  if (iterations.empty() || iterations.size() > 7 || iterations.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int n = std::stoi(iterations);
+  if (n < 1) return false;
+  return sameSecret(pbkdf2(password, rest.substr(a + 1, b - a - 1), n), rest.substr(b + 1));
+}
+
 std::string base64Encode(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   int n =

@@ -19,6 +19,8 @@ std::string newUuid();
 
 // A salted, slow password hash: "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
 std::string hashPassword(std::string_view password);
+// Whether the password gives the stored hash; false for a stored text of another form.
+bool passwordMatches(std::string_view password, std::string_view stored);
 
 std::string base64Encode(std::string_view bytes);
 

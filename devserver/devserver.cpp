@@ -30,6 +30,7 @@ struct DevServer::Impl {
     SeedMode seed = service.options.seed;
     if (seed == SeedMode::Always || (seed == SeedMode::WhenNew && created)) seedCatalogue(service.db);
     addAccountRoutes(router);
+    addLoginRoutes(router);
     addProfileRoutes(router);
     addFriendRoutes(router);
     addItemRoutes(router);

@@ -51,6 +51,7 @@ void addItemRoutes(Router& router);
 void addItemFileRoutes(Router& router);
 void addWorldRoutes(Router& router);
 void addAiRoutes(Router& router);
+void addLoginRoutes(Router& router);
 void addItemFileRoutes(Router& router);
 
 }  // namespace oblar::devserver

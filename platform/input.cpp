@@ -30,6 +30,10 @@ void PointerState::hide() {
 
 void Input::pointerEvent(int event, int index, const Vec2& normalized, bool down) {
   const Vec2 points{normalized.x * world_.screen().width(), normalized.y * world_.screen().height()};
+  if (capture_) {
+    if (event == platform_event::PointerUp) capture_->release(points);
+    return;
+  }
   auto last = lastPosition_.find(index);
   const Vec2 delta = last == lastPosition_.end() ? Vec2() : points - last->second;
   lastPosition_[index] = points;
@@ -49,11 +53,14 @@ void Input::pointerUp(int index, const Vec2& normalized) {
 }
 
 void Input::pointerMove(const Vec2& normalized, const Vec2& delta) {
+  if (capture_) return;
   world_.announce(platform_event::PointerMove,
                   {Value(std::make_shared<PointerInput>(world_, normalized, delta, false, pointer_index::MouseLeft))});
 }
 
-void Input::pointerWheel(double delta) { world_.announce(platform_event::PointerWheel, {Value(delta)}); }
+void Input::pointerWheel(double delta) {
+  if (!capture_) world_.announce(platform_event::PointerWheel, {Value(delta)});
+}
 
 void Input::pointerCancel(int index) {
   lastPosition_.erase(index);
@@ -61,6 +68,10 @@ void Input::pointerCancel(int index) {
 }
 
 void Input::key(const std::string& chars, int keyCode, int modifiers, bool down) {
+  if (capture_) {
+    capture_->key(chars, keyCode, modifiers, down);
+    return;
+  }
   world_.announce(platform_event::KeyboardInput, {Value(chars), Value(keyCode), Value(modifiers), Value(down)},
                   &world_.platform().systemAccess());
 }

@@ -49,6 +49,16 @@ class PointerState {
   bool shown_ = true;
 };
 
+// A platform screen that takes the keys and the pointer while it is open (the login
+// screen): nothing reaches the world's listeners meanwhile.
+class InputCapture {
+ public:
+  virtual ~InputCapture() = default;
+  virtual void key(const std::string& chars, int keyCode, int modifiers, bool down) = 0;
+  // A release at a point of the screen, in points from the bottom left.
+  virtual void release(const Vec2& point) = 0;
+};
+
 class Input {
  public:
   explicit Input(World& world) : world_(world) {}
@@ -71,12 +81,18 @@ class Input {
   // The height of the virtual keyboard while it is shown.
   std::optional<double> virtualKeyboardHeight() const { return keyboardHeight_; }
 
+  // While set, keys and pointer releases go to the capture alone and other pointer events
+  // are dropped. The capture clears itself before it goes.
+  void setCapture(InputCapture* capture) { capture_ = capture; }
+  InputCapture* capture() const { return capture_; }
+
  private:
   void pointerEvent(int event, int index, const Vec2& normalized, bool down);
 
   World& world_;
   std::map<int, Vec2> lastPosition_;  // in points, per index
   std::optional<double> keyboardHeight_;
+  InputCapture* capture_ = nullptr;
 };
 
 }  // namespace oblar

@@ -37,6 +37,11 @@ class PlayerObject : public SceneObject {
   const std::string& username() const { return info_.username; }
   const std::string& userID() const { return info_.userID; }
   bool isLocal() const { return info_.isLocal; }
+  // The launcher names the local player once credentials are stored after it arrived.
+  void setIdentity(std::string userID, std::string username) {
+    info_.userID = std::move(userID);
+    info_.username = std::move(username);
+  }
 
  protected:
   // Unnamed: a username must not pass for a body part in named-descendant look-ups.

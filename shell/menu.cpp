@@ -12,6 +12,7 @@
 #include "play/ui_avatar.hpp"
 #include "shell/chat.hpp"
 #include "shell/friends.hpp"
+#include "shell/menu_startup.hpp"
 #include "shell/settings.hpp"
 #include "shell/shell_links.hpp"
 #include "shell/system_notifications.hpp"
@@ -185,12 +186,12 @@ MenuModule::MenuModule(World& world, const SystemAccess& access)
   }));
   listeners_.push_back(bus_.Listen(Name::LocalAvatarUpdate, [this](const Args& a) { avatarUpdate(a); }));
 
+  auto& startup = world.require<MenuStartup>(*this, access);
   if (world.platform().accounts().isAuthenticated()) {
     showTopBar();
     hideBottomBar();
   } else {
-    hideTopBar();
-    showBottomBar();
+    startup.showTitleScreen();
   }
   fillerTimer_ = world.timers().after(kFillerDelay, [this] { menu_.OnAuthComplete([this] { fillTopBar(); }); });
 }
@@ -428,6 +429,7 @@ void MenuModule::refreshDisplay() {
   open ? top_.profileFrame->hide() : top_.profileFrame->show();
   const RgbaColor lines = open ? RgbaColor(255, 255, 255, 50) : RgbaColor(200, 200, 200, 255);
   for (const auto& line : top_.chatMessage) line->setColor(lines);
+  if (auto* startup = world_.loaded<MenuStartup>()) startup->refreshDisplay(open);
 }
 
 void MenuModule::openChat(const Args& args) {

@@ -18,14 +18,14 @@ struct MenuFixture : UIFixture {
   FakeHttpClient* http;
   std::string origin = "https://api.test";
 
-  explicit MenuFixture(bool signedIn = true) {
+  explicit MenuFixture(bool signedIn = true, bool localPlayer = true) {
     auto client = std::make_unique<FakeHttpClient>();
     http = client.get();
     client->setApiOrigin(origin);
     client->setIdentity(HttpIdentity{"u-alice", "tok"});
     platform.setHttpClient(std::move(client));
     platform.accounts().setAuthenticated(access(), signedIn);
-    world.require<Players>().arrive({1, "alice", "u-alice", true});
+    if (localPlayer) world.require<Players>().arrive({1, "alice", "u-alice", true});
   }
 
   MenuModule& module() { return world.require<MenuModule>(access()); }
