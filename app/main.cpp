@@ -1,118 +1,256 @@
-// The oblar executable. The hub world is not built yet, so this runs a short headless demo of
-// what stands: the start-up check of the minimum app version against the web service, then a
-// world, its event bus and its frame loop driven from real time.
+// The oblar executable: the hub world on the platform's web service, served until the user
+// quits. --screenshot FILE writes the screen once the frames settle; --script signup drives a
+// new user from the title screen to the signed-in hub by input injection (a PNG a screen with
+// --shots DIR); --state DIR is where credentials and the item cache live.
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
+#include "app/launcher.hpp"
 #include "bundle/bundle.hpp"
 #include "core/api.hpp"
-#include "core/localevent.hpp"
+#include "platform/accounts.hpp"
 #include "platform/curl_http.hpp"
-#include "platform/device_bridge.hpp"
 #include "platform/http_item_source.hpp"
+#include "platform/input.hpp"
 #include "platform/item_store.hpp"
 #include "platform/realtime_driver.hpp"
+#include "platform/render_png.hpp"
+#include "platform/renderer.hpp"
+#include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "shell/menu.hpp"
+#include "shell/menu_startup.hpp"
+#include "shell/signup.hpp"
+#include "ui/alert.hpp"
 
 namespace {
 
-constexpr double kVersionCheckSeconds = 5;
+using namespace oblar;
+
+constexpr std::uintmax_t kItemCacheBytes = 64u << 20;
+constexpr double kSettleSeconds = 1.5;
+constexpr double kStepTimeout = 20;
+
+struct Options {
+  std::filesystem::path state;
+  std::string screenshot;
+  std::string script;
+  std::filesystem::path shots;
+  double seconds = -1;
+};
 
 // The web service's address: $OBLAR_API_ADDR (scripts/run exports it), else the default.
 std::string apiAddress() {
   const char* env = std::getenv("OBLAR_API_ADDR");
-  return env && *env ? std::string(env) : std::string(oblar::Api::kDefaultApiAddr);
+  return env && *env ? std::string(env) : std::string(Api::kDefaultApiAddr);
 }
 
-void installHttpClient(oblar::Platform& platform) {
-  auto client = std::make_unique<oblar::CurlHttpClient>();
-  client->setApiOrigin(apiAddress());
-  platform.setHttpClient(std::move(client));
-}
-
-constexpr std::uintmax_t kItemCacheBytes = 64u << 20;
-
-// The app's state folder: $OBLAR_STATE_DIR, else $XDG_STATE_HOME/oblar, else
+// The app's state folder: --state, else $OBLAR_STATE_DIR, else $XDG_STATE_HOME/oblar, else
 // ~/.local/state/oblar; empty when none can be named.
-std::filesystem::path stateFolder() {
+std::filesystem::path stateFolder(const Options& o) {
+  if (!o.state.empty()) return o.state;
   if (const char* dir = std::getenv("OBLAR_STATE_DIR"); dir && *dir) return dir;
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "oblar";
   if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/state/oblar";
   return {};
 }
 
-// Items come from the web service, kept in a cache folder of the state folder; the built-in
-// ones from the app bundle.
-void installItems(oblar::Platform& platform) {
-  oblar::bundle::addBuiltInItems(platform.appBundle());
-  std::unique_ptr<oblar::ItemCache> cache;
-  if (auto state = stateFolder(); !state.empty()) {
-    cache = std::make_unique<oblar::ItemCache>(state / "item-cache", kItemCacheBytes);
+void notice(const std::string& line) { std::cerr << "oblar: " << line << "\n"; }
+
+void installPlatform(Platform& platform, const std::filesystem::path& state) {
+  auto client = std::make_unique<CurlHttpClient>();
+  client->setApiOrigin(apiAddress());
+  platform.setHttpClient(std::move(client));
+  bundle::addBuiltInItems(platform.appBundle());
+  std::unique_ptr<ItemCache> cache;
+  if (!state.empty()) {
+    cache = std::make_unique<ItemCache>(state / "item-cache", kItemCacheBytes);
+    platform.accounts().setCredentialStore(
+        platform.systemAccess(), std::make_unique<FileCredentialStore>(state, apiAddress(), notice));
   }
-  platform.setItemSource(std::make_shared<oblar::HttpItemSource>(
-      platform, std::move(cache), [](const std::string& line) { std::cerr << "item store: " << line << "\n"; }));
+  platform.setItemSource(std::make_shared<HttpItemSource>(
+      platform, std::move(cache), [](const std::string& line) { notice("item store: " + line); }));
 }
 
-// Asks the service for the minimum app version and prints the answer or the error; gives up
-// after kVersionCheckSeconds.
-void checkMinAppVersion(oblar::World& world, oblar::RealTimeDriver& driver) {
-  auto& api = world.require<oblar::Api>();
-  auto& console = world.console();
-  console.print("web service at " + api.kApiAddr);
-  const std::string appVersion = world.platform().deviceBridge().facts().appVersion;
-  bool answered = false;
-  auto handle = api.getMinAppVersion([&](std::optional<oblar::ApiError> err, std::optional<std::string> version) {
-    answered = true;
-    if (err) {
-      console.print("minimum app version: unavailable (" + err->message + ")");
-    } else {
-      console.print("minimum app version: " + version.value_or("") + " (this app: " + appVersion + ")");
-    }
-  });
-  driver.run(kVersionCheckSeconds, [&] { return answered; });
-  if (!answered) {
-    handle.cancel();
-    console.print("minimum app version: no answer from the web service");
+// Drives the current world in real time and taps, types and pictures it.
+struct Driver {
+  app::Launcher& launcher;
+  const Options& options;
+
+  World& world() { return *launcher.world(); }
+  bool runUntil(const std::function<bool()>& done, double seconds = kStepTimeout) {
+    RealTimeDriver driver(world());
+    driver.run(seconds, done);
+    return !done || done();
   }
+  void settle(double seconds = kSettleSeconds) { RealTimeDriver(world()).run(seconds); }
+
+  // The node's place on screen: its position and every ancestor's.
+  static Vec2 screenCentre(const UINode& node) {
+    Vec2 at(node.Width() / 2, node.Height() / 2);
+    for (const UINode* n = &node; n; n = n->parent().get()) at = at + Vec2(n->pos().x, n->pos().y);
+    return at;
+  }
+  void tapAt(const Vec2& point) {
+    const auto& s = world().screen();
+    const Vec2 normalized(point.x / s.width(), point.y / s.height());
+    world().input().pointerDown(1, normalized);
+    world().step(1.0 / 60);
+    world().input().pointerUp(1, normalized);
+    world().step(1.0 / 60);
+  }
+  void tap(const UINode& node) { tapAt(screenCentre(node)); }
+  void type(const std::string& text) {
+    for (char c : text) {
+      world().input().key(std::string(1, c), 0, 0, true);
+      world().input().key(std::string(1, c), 0, 0, false);
+    }
+    world().step(1.0 / 60);
+  }
+  // Opens a combo box and picks its first choice.
+  bool pickFirst(ComboBoxNode& box) {
+    tap(box);
+    if (!runUntil([&] { return box.selector() != nullptr; }, 3)) return false;
+    settle(0.3);
+    auto selector = box.selector();
+    if (!selector || selector->choiceButtons().empty()) return false;
+    tap(*selector->choiceButtons().front());
+    return box.selectedRow().has_value();
+  }
+
+  int shot(const std::string& name) {
+    std::string path = name;
+    if (!options.shots.empty()) {
+      std::filesystem::create_directories(options.shots);
+      path = (options.shots / name).string();
+    }
+    if (!launcher.renderer()) return 0;
+    try {
+      writePngFile(path, launcher.renderer()->renderFrame(2));
+    } catch (const std::exception& e) {
+      notice(std::string("can't write ") + path + ": " + e.what());
+      return 1;
+    }
+    std::cout << "wrote " << path << "\n";
+    return 0;
+  }
+  int fail(const std::string& why) {
+    notice("script: " + why);
+    if (!options.shots.empty()) shot("failure.png");
+    return 1;
+  }
+};
+
+std::string randomText(std::size_t length, std::string_view alphabet) {
+  std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) out += alphabet[pick(device)];
+  return out;
+}
+
+// A new user from the title screen to the signed-in hub; a user already stored skips sign-up.
+int signupScript(Driver& d) {
+  auto& accounts = d.world().platform().accounts();
+  auto* startup = d.world().loaded<MenuStartup>();
+  auto* menu = d.world().loaded<MenuModule>();
+  if (!startup || !menu) return d.fail("no system menu");
+  d.settle();
+  if (!startup->titleScreen()) return d.fail("no title screen");
+  if (d.shot("title.png")) return 1;
+  const auto& s = d.world().screen();
+  d.tapAt(Vec2(s.width() / 2, s.height() / 2));
+  if (!d.runUntil([&] { return startup->signupModal() || accounts.isAuthenticated() || menu->alertModal(); })) {
+    return d.fail("the checks did not end");
+  }
+  if (menu->alertModal()) return d.fail("alert: " + menu->alertModal()->message()->Text());
+  if (auto modal = startup->signupModal()) {
+    d.settle();
+    if (d.shot("signup.png")) return 1;
+    const auto& P = modal->parts();
+    for (const auto& box : {P.month, P.day, P.year}) {
+      if (!d.pickFirst(*box)) return d.fail("can't choose a birthday");
+    }
+    const std::string username = "u" + randomText(10, "abcdefghijklmnopqrstuvwxyz0123456789");
+    d.tap(*P.username);
+    d.type(username);
+    d.tap(*P.password);
+    d.type(randomText(16, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+    d.tap(*P.signUp);
+    if (!d.runUntil([&] { return accounts.isAuthenticated() || menu->alertModal(); })) {
+      return d.fail("sign-up did not end: " + P.usernameMessage->Text());
+    }
+    if (menu->alertModal()) return d.fail("alert: " + menu->alertModal()->message()->Text());
+  }
+  if (!d.runUntil([&] { return accounts.isAuthenticated() && menu->coins().has_value(); })) {
+    return d.fail("not signed in");
+  }
+  d.settle();
+  if (d.shot("hub.png")) return 1;
+  std::cout << "signed in as " << menu->topBar().username->Text() << "\n";
+  return 0;
+}
+
+int usage(int code) {
+  std::cout << "usage: oblar [--state DIR] [--screenshot FILE] [--script signup [--shots DIR]] [--seconds N]\n"
+               "The web service is found at $OBLAR_API_ADDR (default "
+            << Api::kDefaultApiAddr << ").\n";
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 1.0;
+  Options o;
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--seconds" && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
-    } else if (arg == "--help") {
-      std::cout << "usage: oblar [--seconds N]\n"
-                   "The web service is found at $OBLAR_API_ADDR (default "
-                << oblar::Api::kDefaultApiAddr << ").\n";
-      return 0;
+    const std::string arg = argv[i];
+    const bool value = i + 1 < argc;
+    if (arg == "--state" && value) {
+      o.state = argv[++i];
+    } else if (arg == "--screenshot" && value) {
+      o.screenshot = argv[++i];
+    } else if (arg == "--script" && value) {
+      o.script = argv[++i];
+    } else if (arg == "--shots" && value) {
+      o.shots = argv[++i];
+    } else if (arg == "--seconds" && value) {
+      o.seconds = std::atof(argv[++i]);
+    } else {
+      return usage(arg == "--help" ? 0 : 2);
     }
   }
-  std::cout << "oblar: headless demo (the hub world is not built yet)\n";
-  oblar::Platform platform;
-  installHttpClient(platform);
-  installItems(platform);
-  oblar::World world(platform);
-  world.console().setEcho(true);
-  oblar::RealTimeDriver driver(world);
-  checkMinAppVersion(world, driver);
+  if (!o.script.empty() && o.script != "signup") return usage(2);
 
-  auto& bus = world.require<oblar::LocalEvent>();
-  long ticks = 0;
+  Platform platform;
+  installPlatform(platform, stateFolder(o));
+  const bool drawn = !o.screenshot.empty() || !o.shots.empty();
+  app::Launcher launcher(platform, drawn);
+  try {
+    launcher.start(app::WorldKind::Hub);
+  } catch (const std::exception& e) {
+    notice(std::string("can't start the hub: ") + e.what());
+    return 1;
+  }
+  Driver driver{launcher, o};
+  if (!o.script.empty()) return signupScript(driver);
+  if (!o.screenshot.empty()) {
+    driver.settle();
+    return driver.shot(o.screenshot);
+  }
+  // Frames until the app quits (or the time is up); launch requests between frames.
   double elapsed = 0;
-  bus.Listen(oblar::LocalEvent::Name::Tick, [&](const oblar::Args& args) {
-    ++ticks;
-    elapsed += args.empty() ? 0 : args[0].asNumber().value_or(0);
-  });
-  world.timers().every(0.25, [&] { world.console().print("timer at " + std::to_string(world.time())); });
-  driver.run(seconds);
-  std::cout << "frames: " << ticks << ", world time: " << elapsed << " s\n";
+  while (o.seconds < 0 || elapsed < o.seconds) {
+    RealTimeDriver realtime(*launcher.world());
+    const double slice = o.seconds < 0 ? 1 : std::min(1.0, o.seconds - elapsed);
+    elapsed += static_cast<double>(realtime.run(slice, [&] { return !platform.launchService().requests().empty(); })) / 60;
+    if (!launcher.serveRequests()) break;
+  }
   return 0;
 }

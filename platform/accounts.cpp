@@ -28,8 +28,8 @@ bool plainField(const std::string* text) {
 
 // The credentials of a JSON record; absent unless all three fields are plain texts.
 std::optional<Credentials> credentialsOf(const Value& v) {
-  const std::string *id = v.get("user-id").asText(), *token = v.get("token").asText(),
-                    *username = v.get("username").asText();
+  const Value idValue = v.get("user-id"), tokenValue = v.get("token"), usernameValue = v.get("username");
+  const std::string *id = idValue.asText(), *token = tokenValue.asText(), *username = usernameValue.asText();
   if (!plainField(id) || !plainField(token) || !plainField(username)) return std::nullopt;
   return Credentials{*id, *token, *username};
 }

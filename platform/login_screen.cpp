@@ -226,7 +226,8 @@ void LoginScreen::answered(const HttpResponse& r) {
   request_ = {};
   const JsonDecoded d = r.status == 200 ? JsonCodec::decode(r.text()) : JsonDecoded{};
   const Value c = d.value.get("credentials");
-  const std::string *id = c.get("user-id").asText(), *token = c.get("token").asText();
+  const Value idValue = c.get("user-id"), tokenValue = c.get("token");
+  const std::string *id = idValue.asText(), *token = tokenValue.asText();
   if (r.status == 200 && !d.error && id && token && !id->empty() && !token->empty()) {
     world_.platform().accounts().storeCredentials(world_.platform().systemAccess(), {*id, *token, username_});
     return close(true);

@@ -1,0 +1,101 @@
+#include "app/launcher.hpp"
+
+#include <iostream>
+#include <variant>
+
+#include "core/localevent.hpp"
+#include "platform/accounts.hpp"
+#include "platform/map_shape.hpp"
+#include "platform/players.hpp"
+#include "platform/renderer.hpp"
+#include "platform/world.hpp"
+#include "play/controls.hpp"
+#include "play/menu_link.hpp"
+#include "shell/chat.hpp"
+#include "shell/menu.hpp"
+#include "shell/oblar.hpp"
+#include "shell/shell_links.hpp"
+#include "ui/uikit.hpp"
+
+namespace oblar::app {
+
+namespace {
+
+// The player object until the player module comes: dynamic, with the player's collision box,
+// colliding with the map's group.
+PlayerObjectPtr makePlayer(const PlayerInfo& info) {
+  auto p = PlayerObject::create(info);
+  p->setCollisionBox(AxisBox{Vec3(-4.5, 0, -4.5), Vec3(4.5, 29, 4.5)});
+  p->setPhysicsKind(PhysicsKind::Dynamic);
+  p->setCollidesWithGroups(CollisionGroups{MapShape::kCollisionGroup});
+  return p;
+}
+
+constexpr int kPreloadFrames = 600;
+
+}  // namespace
+
+void Launcher::install(World& world) {
+  const SystemAccess& access = platform_.systemAccess();
+  world.console().setEcho(true);
+  if (drawn_) {
+    renderer_ = &world.require<Renderer>();
+    world.text().metric = renderer_->fontMetric();
+  }
+  // The launcher loads the kit with the platform's privilege (the clipboard reads need it).
+  world.require<UIKit>(access);
+  world.require<ShellLinks>();
+  world.require<MenuLink>().setLoader([&access](World& w) {
+    w.require<MenuModule>(access);
+    w.require<ChatModule>(access);
+  });
+  world.require<Players>().setFactory(makePlayer);
+}
+
+World& Launcher::start(WorldKind kind, const std::string& worldID) {
+  (void)worldID;
+  renderer_ = nullptr;
+  world_.reset();
+  world_ = std::make_unique<World>(platform_);
+  kind_ = kind;
+  World& world = *world_;
+  install(world);
+  if (kind == WorldKind::Hub) {
+    world.require<Oblar>();
+    bool loaded = false;
+    world.require<WorldServices>().preloadItems([&] { loaded = true; });
+    for (int i = 0; i < kPreloadFrames && !loaded; ++i) world.step(1.0 / 60);
+  }
+  if (world.hooks().onStart) {
+    world.runGuarded([&] { world.hooks().onStart(); });
+  } else {
+    world.require<Controls>();
+  }
+  const auto user = platform_.accounts().storedUser();
+  world.require<Players>().arrive({1, user ? user->username : "...", user ? user->userId : "...", true});
+  return world;
+}
+
+void Launcher::comingSoon() {
+  if (!world_) return;
+  AlertConfig config;
+  config.message = "Coming soon!";
+  if (auto* menu = world_->loaded<MenuModule>()) menu->showAlert(config);
+}
+
+bool Launcher::serveRequests() {
+  for (auto& request : platform_.launchService().take()) {
+    if (std::holds_alternative<QuitRequest>(request)) return false;
+    if (std::holds_alternative<GoHomeRequest>(request)) {
+      start(WorldKind::Hub);
+    } else if (auto* join = std::get_if<JoinWorldRequest>(&request)) {
+      start(WorldKind::Joined, join->worldID);
+    } else {
+      // The editor and the code screens are not part of this build.
+      comingSoon();
+    }
+  }
+  return true;
+}
+
+}  // namespace oblar::app
