@@ -92,12 +92,13 @@ struct Driver {
   }
   void settle(double seconds = kSettleSeconds) { RealTimeDriver(world()).run(seconds); }
 
-  // The node's place on screen: its position and every ancestor's.
-  static Vec2 screenCentre(const UINode& node) {
-    Vec2 at(node.Width() / 2, node.Height() / 2);
-    for (const UINode* n = &node; n; n = n->parent().get()) at = at + Vec2(n->pos().x, n->pos().y);
+  // The node's origin on screen: its position and every ancestor's.
+  static Vec2 origin(const UINode* node) {
+    Vec2 at;
+    for (const UINode* n = node; n; n = n->parent().get()) at = at + Vec2(n->pos().x, n->pos().y);
     return at;
   }
+  static Vec2 screenCentre(const UINode& node) { return origin(&node) + Vec2(node.Width() / 2, node.Height() / 2); }
   void tapAt(const Vec2& point) {
     const auto& s = world().screen();
     const Vec2 normalized(point.x / s.width(), point.y / s.height());
@@ -121,7 +122,9 @@ struct Driver {
     settle(0.3);
     auto selector = box.selector();
     if (!selector || selector->choiceButtons().empty()) return false;
-    tap(*selector->choiceButtons().front());
+    // The list hangs beside its box, under the box's parent.
+    const auto& choice = *selector->choiceButtons().front();
+    tapAt(screenCentre(choice) + origin(box.parent().get()));
     return box.selectedRow().has_value();
   }
 

@@ -23,6 +23,9 @@ namespace {
 // a little from behind the player.
 constexpr double kThirdPersonDistance = 70;
 constexpr double kThirdPersonPitch = 0.3;
+// The idle camera starts facing as the player will, looking down on the map a little, so the
+// map shows behind the title screen.
+constexpr double kIdleCameraPitch = 0.45;
 
 void thirdPerson(World& world, const SceneObjectPtr& target) {
   const auto& camera = world.mainCamera();
@@ -85,6 +88,7 @@ void Oblar::start() {
   const auto& camera = world_.mainCamera();
   camera->setFree();
   camera->setPosition(kIdleCameraStart);
+  camera->setRotation(EulerRotation(kIdleCameraPitch, kSpawnRotation.y, 0));
   world_.pointer().show();
   if (auto* menu = world_.loaded<MenuModule>()) menu->menu().OnAuthComplete([this] { authComplete(); });
 }

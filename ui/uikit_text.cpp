@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "platform/world.hpp"
 #include "ui/uikit.hpp"
 
@@ -11,7 +13,8 @@ std::shared_ptr<TextNode> UIKitInstance::createText(const std::string& text, std
   label->setPadding(0);
   label->setColor(color.value_or(RgbaColor(0, 0, 0, 255)));
   label->setBackgroundColor(RgbaColor::transparent());
-  label->setMaxDistance(camera_->farPlane() + 100);
+  // Measured from the camera in a straight line: wide enough for the corners of any screen.
+  label->setMaxDistance(std::hypot(camera_->farPlane() + 100, 16384.0));
   if (auto fontSize = fontSizeOf(size)) label->setFontSize(*fontSize);
   setupUIObject(*label);
   auto node = std::shared_ptr<TextNode>(new TextNode(shared_from_this(), label, size));
