@@ -48,7 +48,9 @@ void addAccountRoutes(Router& router);
 void addProfileRoutes(Router& router);
 void addFriendRoutes(Router& router);
 void addItemRoutes(Router& router);
+void addItemFileRoutes(Router& router);
 void addWorldRoutes(Router& router);
 void addAiRoutes(Router& router);
+void addItemFileRoutes(Router& router);
 
 }  // namespace oblar::devserver
