@@ -43,6 +43,8 @@ class UIAvatarNode : public std::enable_shared_from_this<UIAvatarNode> {
   const std::shared_ptr<ShapeNode>& head() const { return head_; }
   const std::shared_ptr<ShapeNode>& body() const { return body_; }
   double side() const { return side_; }
+  // The fetched body of another user while it waits to be copied; null afterwards.
+  const AvatarBodyPtr& pendingBody() const { return pending_; }
 
   // Only nodes of the local player refresh.
   bool canRefresh() const { return localPlayer_; }
