@@ -238,7 +238,7 @@ std::optional<VoxelItemData> seededWearable(std::string_view fullName) {
   }
   if (fullName == "nova.cloud_jacket") {
     return assemble("cloud_jacket", jacket(true),
-                    {RgbaColor(246, 247, 252), RgbaColor(214, 222, 236), RgbaColor(190, 205, 230)});
+                    {RgbaColor(246, 247, 252), RgbaColor(200, 214, 238), RgbaColor(178, 196, 228)});
   }
   if (fullName == "pixel.neon_boots") {
     return assemble("neon_boots", boots(true),
