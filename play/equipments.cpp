@@ -25,6 +25,11 @@ SceneObjectPtr self(const SceneObject& o) { return std::const_pointer_cast<Scene
 
 }  // namespace
 
+Equipments::Equipments(World& world) : world_(world) {
+  world.require<ItemStore>();
+  world.require<Players>();
+}
+
 bool Equipments::partExists(std::string_view name) {
   return std::find(equipmentNames.begin(), equipmentNames.end(), name) != equipmentNames.end();
 }

@@ -46,7 +46,8 @@ class Equipments {
   static constexpr std::array<std::string_view, 4> equipmentNames = {"hair", "jacket", "pants", "boots"};
   static constexpr double kPantsScale = 1.05;
 
-  explicit Equipments(World& world) : world_(world) {}
+  // Loads the item store and the players first, so they outlive the module.
+  explicit Equipments(World& world);
 
   // The parts that carry a slot, in order: one for "hair", a list for the others (an entry is
   // null where the wearer lacks that part); absent for any other name.
