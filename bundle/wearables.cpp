@@ -196,7 +196,7 @@ Piece guidePiece(const Piece& piece, int margin) {
 VoxelItemData guide(const std::string& name, const std::vector<Piece>& pieces, int margin) {
   std::vector<Piece> guided;
   for (const Piece& p : pieces) guided.push_back(guidePiece(p, margin));
-  return assemble(name, guided, {RgbaColor(170, 220, 255), RgbaColor(255, 0, 0)});
+  return assemble(name, guided, {RgbaColor(170, 220, 255), RgbaColor::red()});
 }
 
 // --- palettes -------------------------------------------------------------------------------

@@ -79,7 +79,7 @@ TEST(AvatarContent, WearablesTemplatesAndGuidesAreSoundItemsOfTheirSlot) {
     auto shape = b.loadShape(guide);
     std::set<std::string> colors;
     for (const auto& block : shape->blocks()) colors.insert(block.color.toString());
-    EXPECT_EQ(colors.count(RgbaColor(255, 0, 0).toString()), 1u) << guide;
+    EXPECT_EQ(colors.count(RgbaColor::red().toString()), 1u) << guide;
     EXPECT_EQ(colors.size(), 2u) << guide;
   }
 }
