@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -42,7 +43,7 @@ struct DevServer::Impl {
   }
 
   void configure() {
-    server.set_payload_max_length(service.options.maxBodyBytes);
+    server.set_payload_max_length(std::max(service.options.maxBodyBytes, service.options.maxItemFileBytes));
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     // Headers and body go out as separate writes; without this each answer waits for an ACK.
     server.set_tcp_nodelay(true);
@@ -65,6 +66,7 @@ struct DevServer::Impl {
     addItemRoutes(router);
     addWorldRoutes(router);
     addAiRoutes(router);
+    addItemFileRoutes(router);
   }
 
   Service service;

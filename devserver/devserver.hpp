@@ -26,6 +26,8 @@ struct DevServerOptions {
   int port = 0;  // 0: any free port
   SeedMode seed = SeedMode::WhenNew;
   std::size_t maxBodyBytes = 64 * 1024;
+  // The cap of an item file or thumbnail upload.
+  std::size_t maxItemFileBytes = 4 * 1024 * 1024;
   std::string minVersion = "0.0.1";  // the answer of GET /min-version
   // One line a request (method, path, status); never headers, bodies or query strings.
   std::function<void(const std::string&)> log;

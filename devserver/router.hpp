@@ -21,9 +21,11 @@ class Router {
   void get(const std::string& pattern, Handler handler);
   void post(const std::string& pattern, Handler handler);
   void patch(const std::string& pattern, Handler handler);
+  // Bodies up to the item-file cap (the others take up to the JSON body cap).
+  void put(const std::string& pattern, Handler handler);
 
  private:
-  httplib::Server::Handler guarded(Handler handler);
+  httplib::Server::Handler guarded(Handler handler, std::size_t maxBody = 0);
   httplib::Server& server_;
   Service& service_;
 };
@@ -35,5 +37,6 @@ void addFriendRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addWorldRoutes(Router& router);
 void addAiRoutes(Router& router);
+void addItemFileRoutes(Router& router);
 
 }  // namespace oblar::devserver

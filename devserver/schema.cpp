@@ -83,14 +83,28 @@ CREATE TABLE item_likes (
 );
 )sql";
 
+// Added after the first layout: also made in a database of that layout when it opens.
+constexpr const char* kItemFilesSchema = R"sql(
+CREATE TABLE IF NOT EXISTS item_files (
+  item_id TEXT PRIMARY KEY REFERENCES items(id),
+  file BLOB,
+  tag TEXT,
+  thumbnail BLOB
+);
+)sql";
+
 }  // namespace
 
 bool prepareSchema(SqliteDb& db) {
   auto version = db.row("PRAGMA user_version");
-  if (version && version->integer(0) == kSchemaVersion) return false;
+  if (version && version->integer(0) == kSchemaVersion) {
+    db.script(kItemFilesSchema);
+    return false;
+  }
   if (version && version->integer(0) != 0) throw DbError(0, "the database has an unknown layout version");
   db.transaction([&] {
     db.script(kSchema);
+    db.script(kItemFilesSchema);
     db.script("PRAGMA user_version = 1;");
   });
   return true;
