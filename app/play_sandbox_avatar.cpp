@@ -1,6 +1,7 @@
 // `play avatar [--png FILE [--scale N]]`: two seeded users' avatars, dressed and coloured from
 // the web service, standing in the world, with their heads and one whole-avatar preview on the
-// shared UI. The local web service runs in-process unless OBLAR_API_ADDR names one.
+// shared UI. The local web service runs in-process unless OBLAR_API_ADDR names one; items come
+// from its item files, uncached.
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -19,7 +20,7 @@
 #include "devserver/devserver.hpp"
 #include "platform/camera.hpp"
 #include "platform/curl_http.hpp"
-#include "platform/item_store.hpp"
+#include "platform/http_item_source.hpp"
 #include "platform/realtime_driver.hpp"
 #include "platform/render_png.hpp"
 #include "platform/renderer.hpp"
@@ -54,18 +55,6 @@ struct LocalService {
   }
   std::string origin() const { return fmt::format("http://127.0.0.1:{}", server->port()); }
 };
-
-// The items the avatars wear: the bundle's official wearables and the seed's own.
-std::shared_ptr<MemoryItemSource> wearableSource(const AppBundle& bundle) {
-  auto source = std::make_shared<MemoryItemSource>();
-  for (const char* name : {"official.hair", "official.jacket", "official.pants", "official.boots"}) {
-    source->store(ItemReference::require(name), writeVoxelFile(*bundle.load(name)));
-  }
-  for (const char* name : {"nova.star_hair", "nova.cloud_jacket", "pixel.neon_boots"}) {
-    source->store(ItemReference::require(name), writeVoxelFile(*bundle::seededWearable(name)));
-  }
-  return source;
-}
 
 std::string describe(const AvatarBody& body) {
   std::string worn;
@@ -105,8 +94,9 @@ int runAvatar(const Args& args) {
   auto client = std::make_unique<CurlHttpClient>(CurlHttpOptions{.connectTimeoutMs = 2000, .timeoutMs = 5000});
   client->setApiOrigin(origin);
   platform.setHttpClient(std::move(client));
+  // The official wearables come from the bundle, the seed's own from the service's item files.
   bundle::addBuiltInItems(platform.appBundle());
-  platform.setItemSource(wearableSource(platform.appBundle()));
+  platform.setItemSource(std::make_shared<HttpItemSource>(platform, nullptr));
 
   World world(platform);
   world.console().setEcho(true);

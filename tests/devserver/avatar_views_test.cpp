@@ -1,5 +1,6 @@
 // Seeded users' bodies and heads built through the real web client against the local web
-// service, their wearables from an item source holding the bundle's and the seed's.
+// service: records from its avatar routes, the seed's wearables from its item files, the
+// official ones from the app bundle.
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include "bundle/bundle.hpp"
 #include "devserver_fixture.hpp"
 #include "platform/curl_http.hpp"
+#include "platform/http_item_source.hpp"
 #include "platform/item_store.hpp"
 #include "play/equipments.hpp"
 #include "play/ui_avatar.hpp"
@@ -26,18 +28,12 @@ class AvatarViewsTest : public DevServerTest {
     http_->setApiOrigin("http://127.0.0.1:" + std::to_string(port_));
     f_.platform.setHttpClient(std::move(client));
     bundle::addBuiltInItems(f_.platform.appBundle());
-    auto items = std::make_shared<MemoryItemSource>();
-    for (const char* name : {"official.hair", "official.jacket", "official.pants", "official.boots"}) {
-      items->store(ItemReference::require(name), writeVoxelFile(*f_.platform.appBundle().load(name)));
-    }
-    for (const char* name : {"nova.star_hair", "nova.cloud_jacket", "pixel.neon_boots"}) {
-      items->store(ItemReference::require(name), writeVoxelFile(*bundle::seededWearable(name)));
-    }
-    f_.platform.setItemSource(items);
+    f_.platform.setItemSource(std::make_shared<HttpItemSource>(f_.platform, nullptr));
     oblar::testing::UIFixture::loadKit(f_.world);
   }
 
   void TearDown() override {
+    f_.platform.setItemSource(nullptr);
     f_.platform.setHttpClient(nullptr);
     DevServerTest::TearDown();
   }

@@ -1,5 +1,7 @@
-// A world with the app bundle's items, a fake web client and an item source that holds every
-// fetch until the test answers it; the official and seeded wearables are stored in it.
+// A world whose app bundle holds the body and head templates, a fake web client and an item
+// source that holds every fetch until the test answers it. The official wearables are stored in
+// that source rather than the bundle (which the item store would answer from first), so tests
+// decide when each arrives and whether it fails; the seeded wearables are stored there too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,11 +25,14 @@ inline constexpr std::string_view kPixelId = "00000000-0000-4000-8000-0000000000
 
 struct AvatarFixture : FakeHttpFixture {
   FakeItemSource& items;
+  // The bundle's wearables, kept out of the platform's bundle.
+  AppBundle wearables;
 
   AvatarFixture() : items(installFakeItemSource(platform)) {
-    bundle::addBuiltInItems(platform.appBundle());
+    bundle::addAvatarItems(platform.appBundle());
+    bundle::addWearableItems(wearables);
     for (const char* name : {"official.hair", "official.jacket", "official.pants", "official.boots"}) {
-      store(name, *platform.appBundle().load(name));
+      store(name, *wearables.load(name));
     }
     for (const char* name : {"nova.star_hair", "nova.cloud_jacket", "pixel.neon_boots"}) {
       store(name, *bundle::seededWearable(name));

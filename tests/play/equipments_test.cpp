@@ -98,6 +98,15 @@ TEST_F(EquipmentsTest, LoadFallsBackToTheSlotsOfficialWearableOnce) {
   }
 }
 
+TEST_F(EquipmentsTest, TheOfficialFallbackComesFromTheAppBundle) {
+  bundle::addWearableItems(f.platform.appBundle());
+  Outcome out = load(std::string("jacket"), std::string("nova.nothing"));
+  EXPECT_EQ(out.fetched, std::vector<std::string>{"nova.nothing"});
+  ASSERT_TRUE(out.equipment);
+  EXPECT_EQ(out.equipment->name(), "jacket");
+  EXPECT_EQ(out.equipment->parent(), body);
+}
+
 TEST_F(EquipmentsTest, EachSlotSitsOnItsCarryingPartsByTheOriginPoints) {
   struct Case {
     const char* slot;
@@ -154,7 +163,7 @@ TEST_F(EquipmentsTest, CarryingPartsBySlot) {
 
 TEST_F(EquipmentsTest, MissingPartsAreSkippedAndAttachedPartsListsWhatWasAttached) {
   // Pants of three parts: the third has no leg to go on.
-  VoxelItemData pants = *f.world.platform().appBundle().load("official.pants");
+  VoxelItemData pants = *f.wearables.load("official.pants");
   VoxelShapeData third = pants.shapes[1];
   third.parent = 1;
   pants.shapes.push_back(third);
@@ -176,7 +185,7 @@ TEST_F(EquipmentsTest, MissingPartsAreSkippedAndAttachedPartsListsWhatWasAttache
   EXPECT_TRUE(Equipments::infoOf(*jacket.equipment)->attachedParts->empty());
 
   // A part without an "origin" point keeps the wearable unplaced.
-  auto hat = f.world.platform().appBundle().loadShape("official.hair");
+  auto hat = f.wearables.loadShape("official.hair");
   equipments.attachEquipmentToBodyPart(hat, body->findDescendant("RightHand"));
   EXPECT_EQ(f.world.console().last(), "can't get parent coords for equipment");
   EXPECT_EQ(hat->parent(), body->findDescendant("RightHand"));
