@@ -36,7 +36,10 @@ struct EquipmentsTest : ::testing::Test {
                     });
     for (int guard = 0; guard < 10; ++guard) {
       f.world.step(0.0);
-      if (f.items.pending.empty()) break;
+      if (f.items.pending.empty()) {
+        if (out.called) break;
+        continue;  // an answer from the app bundle comes on a later frame
+      }
       const std::string name = f.items.pending.front().ref.fullName();
       out.fetched.push_back(name);
       if (failing.count(name)) {
