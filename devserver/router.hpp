@@ -50,5 +50,6 @@ void addFriendRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addWorldRoutes(Router& router);
 void addAiRoutes(Router& router);
+void addItemFileRoutes(Router& router);
 
 }  // namespace oblar::devserver
