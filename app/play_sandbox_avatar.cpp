@@ -45,7 +45,9 @@ struct LocalService {
     std::string pattern = (std::filesystem::temp_directory_path() / "oblar-play-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("can't make a temporary folder");
     dir = pattern;
-    server = std::make_unique<devserver::DevServer>(devserver::DevServerOptions{.dbPath = (dir / "devserver.db").string()});
+    devserver::DevServerOptions options;
+    options.dbPath = (dir / "devserver.db").string();
+    server = std::make_unique<devserver::DevServer>(options);
     server->start();
   }
   ~LocalService() {
