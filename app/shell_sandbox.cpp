@@ -57,6 +57,7 @@ struct Device {
   Renderer* renderer = nullptr;
 
   explicit Device(const Options& o) {
+    bundle::addBuiltInItems(platform.appBundle());
     world.screen().setSize(720, 450);
     if (o.png.empty()) return;
     renderer = &world.require<Renderer>();
@@ -271,7 +272,6 @@ void addCoin(AppBundle& bundle) {
 int runCoins(const Options& o) {
   LocalService service;
   OnlineDevice d(o, service);
-  bundle::addBuiltInItems(d.platform.appBundle());
   addCoin(d.platform.appBundle());
   const Credentials me = d.signUp("mira");
   d.use(me);

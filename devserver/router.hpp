@@ -52,6 +52,5 @@ void addItemFileRoutes(Router& router);
 void addWorldRoutes(Router& router);
 void addAiRoutes(Router& router);
 void addLoginRoutes(Router& router);
-void addItemFileRoutes(Router& router);
 
 }  // namespace oblar::devserver

@@ -23,8 +23,8 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 ChatModule::ChatModule(World& world, const SystemAccess& access)
     : world_(world), access_(access), bus_(world.require<LocalEvent>()) {
   world.platform().checkSystemAccess(access, "chat");
-  std::vector<std::string> usernames;
-  for (const auto& p : world.require<Players>().playerList()) usernames.push_back(p->username());
+  std::vector<UIAvatar::HeadSource> usernames;
+  for (const auto& p : world.require<Players>().playerList()) usernames.emplace_back(p->username());
   world.require<UIAvatar>().preloadHeads(usernames);
   trimTimer_ = world.timers().every(kTrimInterval, [this] { trim(); });
   listen();
@@ -40,7 +40,7 @@ void ChatModule::listen() {
   listeners_.push_back(bus_.Listen(Name::OnPlayerJoin, [this](const Args& a) {
     auto p = a.empty() ? nullptr : a[0].asObjectOf<PlayerObject>();
     if (!p) return;
-    world_.require<UIAvatar>().preloadHeads({p->username()});
+    world_.require<UIAvatar>().preloadHeads(UIAvatar::HeadSource(p->username()));
     bus_.Send(Name::InfoMessage, {Value(p->username() + " joined the game.")});
   }));
   listeners_.push_back(bus_.Listen(Name::OnPlayerLeave, [this](const Args& a) {

@@ -119,7 +119,7 @@ std::shared_ptr<UINode> Window::buildRow(const MsgInfo& m) {
   }
   UINodePtr head;
   if (parts.head) {
-    head = chat->world().require<UIAvatar>().getHead(*parts.head, std::nullopt, ui);
+    head = chat->world().require<UIAvatar>().getHead(*parts.head, std::nullopt, ui)->node();
     head->setParent(row);
   }
   auto text = ui->createText(parts.text, color);

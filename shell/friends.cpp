@@ -297,7 +297,7 @@ UINodePtr State::buildRow(std::size_t index, double c) {
   std::shared_ptr<TextNode> name;
   if (rec.username) {
     const double side = c - 2 * p;
-    auto head = world->require<UIAvatar>().getHead(*rec.username, side, ui);
+    auto head = world->require<UIAvatar>().getHead(*rec.username, side, ui)->node();
     head->setParent(row);
     head->setPos(Vec3(2 * p, (c - head->Height()) / 2, -20));
     name = ui->createText(*rec.username, RgbaColor(20, 20, 20));

@@ -9,6 +9,7 @@
 #include "platform/device_bridge.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "play/avatar.hpp"
 #include "play/ui_avatar.hpp"
 #include "shell/chat.hpp"
 #include "shell/friends.hpp"
@@ -112,7 +113,7 @@ AvatarUpdate AvatarUpdate::fromValue(const Value& v) {
   const Value skin = v.get("skinColors");
   auto s1 = skin.get("skin1").asColor(), s2 = skin.get("skin2").asColor();
   auto nose = skin.get("nose").asColor(), mouth = skin.get("mouth").asColor();
-  if (s1 && s2 && nose && mouth) u.skinColors = Skin{*s1, *s2, *nose, *mouth};
+  if (s1 && s2 && nose && mouth) u.skinColors = SkinColorSet{*s1, *s2, *nose, *mouth};
   u.eyesColor = v.get("eyesColor").asColor();
   u.noseColor = v.get("noseColor").asColor();
   u.mouthColor = v.get("mouthColor").asColor();
@@ -145,6 +146,7 @@ MenuModule::MenuModule(World& world, const SystemAccess& access)
       ui_(world.require<UIKit>().systemUI(access)),
       menu_(*this) {
   world.require<UIAvatar>();
+  world.require<AvatarModule>();
   world.require<ModalModule>();
   world.require<UITheme>();
   world.require<Ease>();

@@ -16,6 +16,7 @@
 
 #include "platform/timers.hpp"
 #include "platform/value.hpp"
+#include "play/avatar.hpp"
 #include "play/menu_link.hpp"
 #include "ui/modal.hpp"
 
@@ -27,6 +28,7 @@ class LocalEvent;
 class LocalEventListener;
 class MenuModule;
 class SystemAccess;
+class UIAvatarNode;
 class World;
 
 // The menu's modal keys.
@@ -52,10 +54,7 @@ struct AlertConfig {
 // "skin1", "skin2", "nose", "mouth"), "eyesColor", "noseColor", "mouthColor", or "outfit" =
 // true. A key of the wrong kind reads absent.
 struct AvatarUpdate {
-  struct Skin {
-    RgbaColor skin1, skin2, nose, mouth;
-  };
-  std::optional<Skin> skinColors;
+  std::optional<SkinColorSet> skinColors;
   std::optional<RgbaColor> eyesColor;
   std::optional<RgbaColor> noseColor;
   std::optional<RgbaColor> mouthColor;
@@ -131,8 +130,10 @@ struct TopBar {
   std::shared_ptr<FrameNode> bar;
   std::shared_ptr<ButtonNode> oblarBtn, chatBtn, friendsBtn;
   std::shared_ptr<FrameNode> profileFrame;
-  // The placeholder frame, then the head node.
+  // The placeholder frame, then the head node's frame.
   UINodePtr avatar;
+  // The head view once the filler ran; its head shape arrives later.
+  std::shared_ptr<UIAvatarNode> head;
   std::shared_ptr<TextNode> username, info;
   std::shared_ptr<FrameNode> chatMessages;
   std::vector<std::shared_ptr<TextNode>> chatMessage;  // line 1 (newest) first

@@ -10,6 +10,7 @@
 #include "platform/players.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "play/avatar.hpp"
 #include "play/ui_avatar.hpp"
 #include "shell/chat.hpp"
 #include "shell/menu.hpp"
@@ -184,21 +185,28 @@ void MenuModule::askBalance() {
 }
 
 void MenuModule::putHead(bool ignoreCache) {
-  (void)ignoreCache;
   const auto& local = world_.require<Players>().localPlayer();
   const std::string username = local ? local->username() : "";
-  const Vec3 at = top_.avatar->pos();
   top_.avatar->remove();
-  top_.avatar = world_.require<UIAvatar>().getHead(username, top_.oblarBtn->Height(), &ui_);
+  top_.head = world_.require<UIAvatar>().getHead(username, top_.oblarBtn->Height(), &ui_,
+                                                 HeadConfig{.ignoreCache = ignoreCache});
+  top_.avatar = top_.head->node();
   top_.avatar->setParent(top_.profileFrame);
-  top_.avatar->setPos(Vec2(at.x, at.y));
   layoutTopBar();
 }
 
 void MenuModule::avatarUpdate(const Args& args) {
   if (args.empty()) return;
   const AvatarUpdate update = AvatarUpdate::fromValue(args[0]);
-  // Colours wait for the head's shape; the stand-in head view never has one.
+  // Colours wait for the head's shape.
+  const auto& shown = top_.head ? top_.head->head() : nullptr;
+  if (auto shape = shown ? shown->shape() : nullptr) {
+    auto& avatar = world_.require<AvatarModule>();
+    if (const auto& s = update.skinColors) avatar.setHeadColors(*shape, s->skin1, s->skin2, s->nose, s->mouth);
+    if (update.eyesColor) avatar.setEyesColor(*shape, update.eyesColor);
+    if (update.noseColor) avatar.setNoseColor(*shape, update.noseColor);
+    if (update.mouthColor) avatar.setMouthColor(*shape, update.mouthColor);
+  }
   if (update.outfit) putHead(true);
 }
 

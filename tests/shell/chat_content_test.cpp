@@ -4,6 +4,7 @@
 #include "platform/network.hpp"
 #include "play/ui_avatar.hpp"
 #include "shell/chat.hpp"
+#include "tests/support/head_requests.hpp"
 #include "tests/support/ui_fixture.hpp"
 #include "ui/modal.hpp"
 
@@ -14,6 +15,7 @@ using Chan = ChatModule::Channels;
 
 // A world joined to a loopback network, with chat loaded.
 struct Peer : UIFixture {
+  HeadRequests heads{platform};
   ChatModule* chatPtr = nullptr;
   ChatModule& chat() { return *chatPtr; }
   void load() { chatPtr = &world.require<ChatModule>(access()); }
@@ -72,14 +74,14 @@ TEST_F(ThreeWorlds, APrivateMessageReachesItsAddresseeAlone) {
   EXPECT_EQ(sentLabels[1], "to");
   EXPECT_EQ(sentLabels[2], "bob: hi");
   EXPECT_EQ(lastLabelColor(*sent[0]), RgbaColor(17, 169, 255));
-  EXPECT_EQ(alice.world.require<UIAvatar>().requested.back(), "uB");
+  EXPECT_EQ(alice.heads.askedFor("uB"), 1);
   // Bob's side: "from", alice's head, "alice: hi".
   auto received = mine->messages();
   ASSERT_EQ(received.size(), 1u);
   const auto gotLabels = labels(*received[0]);
   EXPECT_EQ(gotLabels[1], "from");
   EXPECT_EQ(gotLabels[2], "alice: hi");
-  EXPECT_EQ(bob.world.require<UIAvatar>().requested.back(), "uA");
+  EXPECT_EQ(bob.heads.askedFor("uA"), 1);
 }
 
 TEST_F(ThreeWorlds, AChannelMessageReachesTheOthersWithItsDate) {

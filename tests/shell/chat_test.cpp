@@ -6,6 +6,7 @@
 #include "platform/network.hpp"
 #include "platform/world_services.hpp"
 #include "play/ui_avatar.hpp"
+#include "tests/support/head_requests.hpp"
 #include "tests/support/ui_fixture.hpp"
 
 namespace oblar::testing {
@@ -25,6 +26,7 @@ struct RecordingLink : NetworkLink {
 };
 
 struct ChatFixture : UIFixture {
+  HeadRequests heads{platform};
   Players& players = world.require<Players>();
   Network& network = world.require<Network>();
   std::shared_ptr<RecordingLink> link = std::make_shared<RecordingLink>();
@@ -277,8 +279,7 @@ TEST(ChatTest, LocalLines) {
     EXPECT_FALSE(announced[i]->sender);
     EXPECT_EQ(announced[i], f.chat().messages()[i]);
   }
-  auto& heads = f.world.require<UIAvatar>();
-  EXPECT_NE(std::find(heads.preloaded.begin(), heads.preloaded.end(), "dana"), heads.preloaded.end());
+  EXPECT_EQ(f.heads.askedFor("dana"), 1);
 }
 
 }  // namespace

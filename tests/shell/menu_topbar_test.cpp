@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bundle/bundle.hpp"
 #include "core/localevent.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/world_services.hpp"
@@ -75,12 +76,22 @@ TEST(MenuTopBarTest, TheLastFourChatLinesNewestFirst) {
 
 TEST(MenuTopBarTest, AvatarUpdates) {
   MenuFixture f;
+  bundle::addAvatarItems(f.platform.appBundle());
+  bundle::addWearableItems(f.platform.appBundle());
   auto& m = f.module();
   f.settle(0.2);
   auto head = m.topBar().avatar;
   ASSERT_EQ(head->parent(), m.topBar().profileFrame);
   EXPECT_DOUBLE_EQ(head->Height(), m.topBar().oblarBtn->Height());
-  // Colours wait for the head's shape; a map without the keys or with other kinds does nothing.
+  const std::string lookup = f.origin + "/users?username=alice";
+  auto lookups = [&] {
+    int n = 0;
+    for (const auto& r : f.http->sent()) n += r.url == lookup;
+    return n;
+  };
+  EXPECT_EQ(lookups(), 1);
+  // While the head loads, colours change nothing; a map without the keys or with other kinds
+  // is no update at all.
   for (const Value& update : {AvatarUpdate{.eyesColor = RgbaColor(1, 2, 3, 255)}.toValue(),
                               Value::map({{"eyesColor", Value("red")}}), Value::map({{"outfit", Value("yes")}}),
                               Value(3.0)}) {
@@ -91,7 +102,20 @@ TEST(MenuTopBarTest, AvatarUpdates) {
   EXPECT_NE(m.topBar().avatar, head);
   EXPECT_TRUE(head->isRemoved());
   EXPECT_EQ(m.topBar().avatar->parent(), m.topBar().profileFrame);
-  EXPECT_EQ(f.world.require<UIAvatar>().requested, (std::vector<std::string>{"alice", "alice"}));
+  EXPECT_EQ(lookups(), 2);
+
+  f.http->route(HttpMethod::Get, lookup, 200, R"({"id":"u-alice"})");
+  f.http->route(HttpMethod::Get, f.origin + "/users/u-alice/avatar", 200, R"({"hair":"official.hair"})");
+  f.settle(0.2);
+  ASSERT_NE(m.topBar().head->head(), nullptr);
+  auto shape = m.topBar().head->head()->shape();
+  const RgbaColor eyes(10, 20, 30, 255), skin(200, 150, 100, 255);
+  f.bus.Send(Name::LocalAvatarUpdate, f.access(), {AvatarUpdate{.eyesColor = eyes}.toValue()});
+  EXPECT_EQ(shape->palette().color(AvatarModule::EYES_PALETTE_INDEX), eyes);
+  f.bus.Send(Name::LocalAvatarUpdate, f.access(),
+             {AvatarUpdate{.skinColors = SkinColorSet{skin, skin, skin, skin}}.toValue()});
+  EXPECT_EQ(shape->palette().color(AvatarModule::SKIN_1_PALETTE_INDEX), skin);
+  EXPECT_EQ(shape->palette().color(AvatarModule::NOSE_PALETTE_INDEX), skin);
 }
 
 TEST(MenuTopBarTest, TheNotificationPromptComesTenSecondsAfterSignIn) {
