@@ -66,23 +66,6 @@ void RenderTarget::clearDepth(const PixelRect& rect) {
   }
 }
 
-bool RenderTarget::testDepth(int x, int y, float depth, bool write) {
-  float& d = depth_[index(x, y)];
-  if (depth > d) return false;
-  if (write) d = depth;
-  return true;
-}
-
-void RenderTarget::blend(int x, int y, const Color4& c) {
-  Color4& d = colour_[index(x, y)];
-  float keep = 1 - c.a;
-  d = {c.r * c.a + d.r * keep, c.g * c.a + d.g * keep, c.b * c.a + d.b * keep, c.a + d.a * keep};
-}
-
-void RenderTarget::set(int x, int y, const Color4& c) {
-  colour_[index(x, y)] = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
-}
-
 Color4 RenderTarget::pixel(int x, int y) const {
   const Color4& p = colour_[index(x, y)];
   if (p.a >= 1) return p;

@@ -63,11 +63,20 @@ class RenderTarget {
   void clearDepth(const PixelRect& rect);
 
   // Depth test (nearer or equal passes); on a pass, optionally stores the depth.
-  bool testDepth(int x, int y, float depth, bool write);
+  bool testDepth(int x, int y, float depth, bool write) {
+    float& d = depth_[index(x, y)];
+    if (depth > d) return false;
+    if (write) d = depth;
+    return true;
+  }
   // Composites c over the pixel.
-  void blend(int x, int y, const Color4& c);
+  void blend(int x, int y, const Color4& c) {
+    Color4& d = colour_[index(x, y)];
+    float keep = 1 - c.a;
+    d = {c.r * c.a + d.r * keep, c.g * c.a + d.g * keep, c.b * c.a + d.b * keep, c.a + d.a * keep};
+  }
   // Replaces the pixel.
-  void set(int x, int y, const Color4& c);
+  void set(int x, int y, const Color4& c) { colour_[index(x, y)] = {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
 
   Color4 pixel(int x, int y) const;
   RgbaImage toImage() const;

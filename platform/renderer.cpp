@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/camera.hpp"
 #include "platform/device_bridge.hpp"
@@ -116,13 +117,13 @@ TextItem textItem(const TextLabel& label, TextRasterizer& text) {
   return item;
 }
 
-BlockBatch blockBatch(const VoxelShape& shape) {
-  BlockBatch batch;
-  batch.model = toMat4(shape.worldTransform()) * Mat4::translation(-shape.pivot());
-  batch.unlit = shape.isUnlit();
-  for (const VoxelBlock& b : shape.blocks())
-    batch.blocks.push_back({b.coords.x, b.coords.y, b.coords.z, b.color});
-  return batch;
+// Frames smaller than this are drawn on the calling thread alone.
+constexpr int kThreadedPixels = 256 * 256;
+constexpr unsigned kMaxWorkers = 8;
+
+int workersFor(const RenderTarget& target) {
+  if (target.width() * target.height() < kThreadedPixels) return 1;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers));
 }
 
 }  // namespace
@@ -162,24 +163,65 @@ RgbaImage Renderer::renderFrame(double scale) {
   findCameras(world_.root(), cameras);
   std::stable_partition(cameras.begin(), cameras.end(),
                         [&](const auto& c) { return c == world_.mainCamera(); });
+  RasterJob job(target.bounds());
   for (const auto& camera : cameras) {
-    if (camera->isOn()) renderCamera(target, *camera, scale);
+    if (camera->isOn()) renderCamera(job, *camera, scale);
   }
-  forgetUnusedImages();
+  job.run(target, workersFor(target));
+  endFrame();
   return target.toImage();
 }
 
-void Renderer::renderCamera(RenderTarget& target, const SceneCamera& camera, double scale) {
+void Renderer::renderCamera(RasterJob& job, const SceneCamera& camera, double scale) {
   const ScreenInfo& screen = world_.screen();
   PixelRect viewport = toPixels(camera.viewportOn(screen), screen.height(), scale);
   if (viewport.empty()) return;
   RenderView view(cameraToWorld(camera), projectionOf(camera, screen), viewport, scale);
   bool main = &camera == world_.mainCamera().get();
-  if (main) drawSky(target, view, skyColours(world_.loaded<Sky>()));
-  target.clearDepth(viewport);
+  if (main) job.sky(view, skyColours(world_.loaded<Sky>()));
+  job.clearDepth(viewport);
   Walk walk{view, camera.layers()};
-  collect(*world_.root(), walk, viewport.intersected(target.bounds()));
-  drawList(target, view, walk.list, sceneLighting(world_.loaded<Sky>(), sun(), main), *text_);
+  collect(*world_.root(), walk, viewport.intersected(job.bounds()));
+  drawList(job, view, walk.list, sceneLighting(world_.loaded<Sky>(), sun(), main), *text_);
+}
+
+BlockBatch Renderer::blockBatch(const VoxelShape& shape) {
+  BlockBatch batch;
+  batch.model = toMat4(shape.worldTransform()) * Mat4::translation(-shape.pivot());
+  batch.unlit = shape.isUnlit();
+  const unsigned flags = shape.drawFlags();
+  batch.seeThrough = flags & kDrawSeeThrough;
+  batch.highlighted = flags & kDrawHighlighted;
+  batch.grid = flags & kDrawBlockGrid;
+  batch.faces = faces(shape, flags & kDrawSkipInnerSeeThroughFaces);
+  return batch;
+}
+
+std::shared_ptr<const BlockFaces> Renderer::faces(const VoxelShape& shape, bool skipInner) {
+  CachedFaces& cached = faces_[&shape];
+  // An entry of a shape since gone (whose place a new one took) is not this shape's.
+  if (cached.owner.expired() || !cached.faces || cached.revision != shape.revision() || cached.skipInner != skipInner) {
+    cached.owner = shape.weak_from_this();
+    cached.revision = shape.revision();
+    cached.skipInner = skipInner;
+    cached.faces = std::make_shared<const BlockFaces>(
+        visibleFaces(shape.blockStore(), shape.palette().entries(), skipInner));
+  }
+  cached.used = true;
+  return cached.faces;
+}
+
+void Renderer::endFrame() {
+  text_->endFrame();
+  forgetUnusedImages();
+  for (auto it = faces_.begin(); it != faces_.end();) {
+    if (!it->second.used) {
+      it = faces_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
 }
 
 void Renderer::collect(const SceneObject& object, Walk& walk, const PixelRect& scissor) {
@@ -219,8 +261,10 @@ RgbaImage Renderer::renderThumbnail(const VoxelShape& shape, int size) {
   light.direction = shape.localToWorldDirection(light.direction);
   Walk walk{view, {}, true};
   collect(shape, walk, target.bounds());
-  drawList(target, view, walk.list, light, *text_);
-  forgetUnusedImages();
+  RasterJob job(target.bounds());
+  drawList(job, view, walk.list, light, *text_);
+  job.run(target, workersFor(target));
+  endFrame();
   return target.toImage();
 }
 
