@@ -196,13 +196,15 @@ void drawList(RasterJob& job, const RenderView& view, const DrawList& list, cons
     double depth;
   };
   std::vector<Flat> flats;
-  std::vector<const DrawList::Entry*> highlighted;
+  std::vector<const DrawList::Entry*> seeThrough, highlighted;
   for (const DrawList::Entry& e : list.entries_) {
     if (e.scissor.empty()) continue;
     if (e.kind == DrawList::Kind::Blocks) {
       const BlockBatch& batch = list.blocks_[e.index];
       if (batch.highlighted) {
         highlighted.push_back(&e);
+      } else if (batch.seeThrough) {
+        seeThrough.push_back(&e);
       } else {
         drawBlocks(job, view, batch, light, e.scissor);
       }
@@ -218,6 +220,7 @@ void drawList(RasterJob& job, const RenderView& view, const DrawList& list, cons
     }
     if (std::isfinite(depth)) flats.push_back({&e, depth});  // a broken transform draws nothing
   }
+  for (const DrawList::Entry* e : seeThrough) drawBlocks(job, view, list.blocks_[e->index], light, e->scissor);
   for (const DrawList::Entry* e : highlighted) drawBlocks(job, view, list.blocks_[e->index], light, e->scissor);
   std::stable_sort(flats.begin(), flats.end(),
                    [](const Flat& a, const Flat& b) { return a.depth > b.depth; });

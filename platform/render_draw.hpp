@@ -60,7 +60,7 @@ class DrawList {
   std::vector<TextItem> texts_;
 };
 
-// Highlighted blocks come after the other blocks. Text is drawn from the rasteriser's cached
+// Shapes drawn see-through come after the other blocks, highlighted ones after those. Text is drawn from the rasteriser's cached
 // runs; labels and quads wholly outside their scissor are skipped.
 void drawList(RasterJob& job, const RenderView& view, const DrawList& list, const SceneLighting& light,
               TextRasterizer& text);

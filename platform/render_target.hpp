@@ -61,6 +61,8 @@ class RenderTarget {
   void fill(const PixelRect& rect, const Color4& c);
   // Resets depth inside the rectangle to beyond the far plane.
   void clearDepth(const PixelRect& rect);
+  // Makes the rectangle transparent and resets its depth, as in a new target.
+  void clear(const PixelRect& rect);
 
   // Depth test (nearer or equal passes); on a pass, optionally stores the depth.
   bool testDepth(int x, int y, float depth, bool write) {
@@ -80,6 +82,8 @@ class RenderTarget {
 
   Color4 pixel(int x, int y) const;
   RgbaImage toImage() const;
+  // Writes rows y0 <= y < y1 into an image of the target's size.
+  void toImageRows(RgbaImage& image, int y0, int y1) const;
 
  private:
   std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width_ + x; }

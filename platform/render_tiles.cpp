@@ -19,17 +19,42 @@ Color4 mixColour(const Color4& a, const Color4& b, double t) {
 
 }  // namespace
 
+void RasterJob::reset(const PixelRect& bounds) {
+  bounds_ = bounds;
+  commands_.clear();
+  triangles_.clear();
+  skies_.clear();
+  rects_.clear();
+  kept_.clear();
+  bands_.resize(static_cast<std::size_t>(std::max(0, (bounds.height() + kBandRows - 1) / kBandRows)));
+  for (auto& b : bands_) b.clear();
+}
+
+void RasterJob::add(Kind kind, std::size_t index, int y0, int y1) {
+  const auto at = static_cast<std::uint32_t>(commands_.size());
+  commands_.push_back({kind, static_cast<std::uint32_t>(index)});
+  const int first = (y0 - bounds_.y0) / kBandRows, last = (y1 - 1 - bounds_.y0) / kBandRows;
+  for (int b = first; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(at);
+}
+
 void RasterJob::sky(const RenderView& view, const SkyColours& colours) {
   PixelRect r = view.viewport().intersected(bounds_);
   if (r.empty()) return;
-  commands_.push_back({Kind::Sky, skies_.size(), r.y0, r.y1});
+  add(Kind::Sky, skies_.size(), r.y0, r.y1);
   skies_.push_back({view, colours});
 }
 
 void RasterJob::clearDepth(const PixelRect& rect) {
   PixelRect r = rect.intersected(bounds_);
   if (r.empty()) return;
-  commands_.push_back({Kind::ClearDepth, rects_.size(), r.y0, r.y1});
+  add(Kind::ClearDepth, rects_.size(), r.y0, r.y1);
+  rects_.push_back(r);
+}
+
+void RasterJob::clear(const PixelRect& rect) {
+  PixelRect r = rect.intersected(bounds_);
+  if (r.empty()) return;
+  add(Kind::Clear, rects_.size(), r.y0, r.y1);
   rects_.push_back(r);
 }
 
@@ -37,9 +62,7 @@ void RasterJob::triangle(const RasterState& state, const RasterVertex& a, const 
                          const RasterVertex& c) {
   std::size_t first = triangles_.size();
   setupTriangle(state, a, b, c, bounds_, triangles_);
-  for (std::size_t i = first; i < triangles_.size(); ++i) {
-    commands_.push_back({Kind::Triangle, i, triangles_[i].box.y0, triangles_[i].box.y1});
-  }
+  for (std::size_t i = first; i < triangles_.size(); ++i) add(Kind::Triangle, i, triangles_[i].box.y0, triangles_[i].box.y1);
 }
 
 void RasterJob::quad(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
@@ -48,15 +71,18 @@ void RasterJob::quad(const RasterState& state, const RasterVertex& a, const Rast
   triangle(state, a, c, d);
 }
 
-void RasterJob::runRows(RenderTarget& target, const PixelRect& rows, std::vector<double>& up) const {
-  for (const Command& c : commands_) {
-    if (c.y1 <= rows.y0 || c.y0 >= rows.y1) continue;
+void RasterJob::runRows(RenderTarget& target, int band, const PixelRect& rows, std::vector<double>& up) const {
+  for (std::uint32_t at : bands_[static_cast<std::size_t>(band)]) {
+    const Command& c = commands_[at];
     switch (c.kind) {
       case Kind::Triangle:
         rasterizeTriangle(target, triangles_[c.index], rows);
         break;
       case Kind::ClearDepth:
         target.clearDepth(rects_[c.index].intersected(rows));
+        break;
+      case Kind::Clear:
+        target.clear(rects_[c.index].intersected(rows));
         break;
       case Kind::Sky: {
         const Sky& s = skies_[c.index];
@@ -75,9 +101,9 @@ void RasterJob::runRows(RenderTarget& target, const PixelRect& rows, std::vector
   }
 }
 
-void RasterJob::run(RenderTarget& target, int threads) const {
-  const PixelRect all = bounds_.intersected(target.bounds());
-  if (all.empty() || commands_.empty()) return;
+void RasterJob::run(RenderTarget& target, int threads, RgbaImage* image) const {
+  const PixelRect all = bounds_;
+  if (all.empty() || !(all == all.intersected(target.bounds()))) return;
   const int bands = (all.height() + kBandRows - 1) / kBandRows;
   std::atomic<int> next{0};
   std::exception_ptr failure;
@@ -87,7 +113,9 @@ void RasterJob::run(RenderTarget& target, int threads) const {
       std::vector<double> up;
       for (int band = next++; band < bands; band = next++) {
         const int y0 = all.y0 + band * kBandRows;
-        runRows(target, {all.x0, y0, all.x1, std::min(all.y1, y0 + kBandRows)}, up);
+        const int y1 = std::min(all.y1, y0 + kBandRows);
+        runRows(target, band, {all.x0, y0, all.x1, y1}, up);
+        if (image) target.toImageRows(*image, y0, y1);
       }
     } catch (...) {
       if (!failed.exchange(true)) failure = std::current_exception();

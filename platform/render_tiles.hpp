@@ -5,6 +5,7 @@
 // joins them before it returns.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,11 +22,15 @@ struct SkyColours {
 
 class RasterJob {
  public:
-  explicit RasterJob(const PixelRect& bounds) : bounds_(bounds) {}
+  explicit RasterJob(const PixelRect& bounds) { reset(bounds); }
 
   const PixelRect& bounds() const { return bounds_; }
   bool empty() const { return commands_.empty(); }
+  // Forgets what was recorded (keeping the room it took) for a new frame of `bounds`.
+  void reset(const PixelRect& bounds);
 
+  // Makes the rectangle transparent and resets its depth.
+  void clear(const PixelRect& rect);
   // Fills the view's viewport with the sky seen through each pixel.
   void sky(const RenderView& view, const SkyColours& colours);
   // Resets depth inside the rectangle.
@@ -37,24 +42,26 @@ class RasterJob {
   // Keeps a texture alive until the job has run.
   void keep(std::shared_ptr<const RgbaImage> image) { kept_.push_back(std::move(image)); }
 
-  // Draws everything into the target (of the job's bounds) on up to `threads` threads.
-  void run(RenderTarget& target, int threads) const;
+  // Draws everything into the target (of the job's bounds) on up to `threads` threads; with
+  // `image`, each band is then also written into it (an image of the target's size).
+  void run(RenderTarget& target, int threads, RgbaImage* image = nullptr) const;
 
  private:
-  enum class Kind { Triangle, Sky, ClearDepth };
+  enum class Kind : std::uint8_t { Triangle, Sky, ClearDepth, Clear };
   struct Command {
     Kind kind;
-    std::size_t index;
-    int y0, y1;  // the rows it touches
+    std::uint32_t index;
   };
+  void add(Kind kind, std::size_t index, int y0, int y1);
   struct Sky {
     RenderView view;
     SkyColours colours;
   };
-  void runRows(RenderTarget& target, const PixelRect& rows, std::vector<double>& scratch) const;
+  void runRows(RenderTarget& target, int band, const PixelRect& rows, std::vector<double>& scratch) const;
 
   PixelRect bounds_;
   std::vector<Command> commands_;
+  std::vector<std::vector<std::uint32_t>> bands_;  // the commands touching each band of rows, in order
   std::vector<ScreenTriangle> triangles_;
   std::vector<Sky> skies_;
   std::vector<PixelRect> rects_;

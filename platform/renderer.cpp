@@ -36,14 +36,19 @@ Mat4 cameraToWorld(const SceneObject& camera) {
 constexpr double kMaxFrameSide = 16384;
 constexpr double kMaxFramePixels = 1 << 25;
 
-// A frame's target, at least one pixel a side; throws std::length_error beyond the limits.
-RenderTarget frameTarget(double width, double height) {
+// A frame's size in pixels, at least one a side; throws std::length_error beyond the limits.
+std::pair<int, int> frameSize(double width, double height) {
   auto side = [](double v) { return v >= 1 ? v : 1; };  // also for NaN
   double w = std::round(side(width)), h = std::round(side(height));
   if (w > kMaxFrameSide || h > kMaxFrameSide || w * h > kMaxFramePixels) {
     throw std::length_error("render frame too large: " + std::to_string(w) + " x " + std::to_string(h));
   }
-  return RenderTarget(static_cast<int>(w), static_cast<int>(h));
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+RenderTarget frameTarget(double width, double height) {
+  auto [w, h] = frameSize(width, height);
+  return RenderTarget(w, h);
 }
 
 // Screen points (origin bottom left) to target pixels (rows from the top), kept in int range.
@@ -158,18 +163,24 @@ std::shared_ptr<const TextMetric> Renderer::fontMetric() const {
 RgbaImage Renderer::renderFrame(double scale) {
   if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("render scale must be positive");
   const ScreenInfo& screen = world_.screen();
-  RenderTarget target = frameTarget(screen.width() * scale, screen.height() * scale);
+  auto [width, height] = frameSize(screen.width() * scale, screen.height() * scale);
+  // The last frame's buffers serve again when the size is the same: cleared in the bands.
+  const bool reuse = target_ && target_->width() == width && target_->height() == height;
+  if (!reuse) target_.emplace(width, height);
+  RenderTarget& target = *target_;
+  job_.reset(target.bounds());
+  if (reuse) job_.clear(target.bounds());
   std::vector<std::shared_ptr<const SceneCamera>> cameras;
   findCameras(world_.root(), cameras);
   std::stable_partition(cameras.begin(), cameras.end(),
                         [&](const auto& c) { return c == world_.mainCamera(); });
-  RasterJob job(target.bounds());
   for (const auto& camera : cameras) {
-    if (camera->isOn()) renderCamera(job, *camera, scale);
+    if (camera->isOn()) renderCamera(job_, *camera, scale);
   }
-  job.run(target, workersFor(target));
+  RgbaImage image(target.width(), target.height());
+  job_.run(target, workersFor(target), &image);
   endFrame();
-  return target.toImage();
+  return image;
 }
 
 void Renderer::renderCamera(RasterJob& job, const SceneCamera& camera, double scale) {

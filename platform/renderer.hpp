@@ -84,6 +84,8 @@ class Renderer {
     bool used = true;
   };
   std::unordered_map<const VoxelShape*, CachedFaces> faces_;
+  std::optional<RenderTarget> target_;  // the last frame's, kept for the next
+  RasterJob job_{PixelRect{}};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the capture hook
 };
 
