@@ -68,11 +68,15 @@ void BlockStore::fill(const std::array<int, 3>& origin, const std::array<int, 3>
   runs([&](const std::uint8_t*, int, int, int, int, std::size_t slot) { used[slot] = 1; });
   growDirectory(lo, {lo[0] + n[0], lo[1] + n[1], lo[2] + n[2]});
   bricks_.reserve(bricks_.size() + static_cast<std::size_t>(std::count(used.begin(), used.end(), 1)));
+  // Bricks made here start empty, so their runs are copied without looking at what they held.
+  std::vector<char> fresh(slotCount, 0);
   for (int bz = 0; bz < n[2]; ++bz) {
     for (int by = 0; by < n[1]; ++by) {
       for (int bx = 0; bx < n[0]; ++bx) {
         const std::size_t i = (std::size_t(bz) * n[1] + by) * n[0] + bx;
-        if (used[i]) slots[i] = &brickFor(lo[0] + bx, lo[1] + by, lo[2] + bz);
+        if (!used[i]) continue;
+        fresh[i] = brickIndex(lo[0] + bx, lo[1] + by, lo[2] + bz) < 0;
+        slots[i] = &brickFor(lo[0] + bx, lo[1] + by, lo[2] + bz);
       }
     }
   }
@@ -81,12 +85,25 @@ void BlockStore::fill(const std::array<int, 3>& origin, const std::array<int, 3>
     Brick& b = *slots[slot];
     std::uint16_t* out = &b.cells[static_cast<std::size_t>(cellIndex(wx, wy, wz))];
     int added = 0;
-    for (int k = 0; k < run; ++k) {
-      const std::uint8_t v = cells[k];
-      const bool take = v != 0 && out[k] == 0;
-      out[k] = take ? v : out[k];
-      ++tally[k & 3][take ? v : 0];
-      added += take;
+    if (fresh[slot]) {
+      for (int k = 0; k < run; ++k) out[k] = cells[k];
+      for (int k = 0; k < run; ++k) added += cells[k] != 0;
+      int k = 0;
+      for (; k + 4 <= run; k += 4) {
+        ++tally[0][cells[k]];
+        ++tally[1][cells[k + 1]];
+        ++tally[2][cells[k + 2]];
+        ++tally[3][cells[k + 3]];
+      }
+      for (; k < run; ++k) ++tally[0][cells[k]];
+    } else {
+      for (int k = 0; k < run; ++k) {
+        const std::uint8_t v = cells[k];
+        const bool take = v != 0 && out[k] == 0;
+        out[k] = take ? v : out[k];
+        ++tally[k & 3][take ? v : 0];
+        added += take;
+      }
     }
     b.count += added;
     count_ += static_cast<std::size_t>(added);
