@@ -2,15 +2,19 @@
 // what stands: the start-up check of the minimum app version against the web service, then a
 // world, its event bus and its frame loop driven from real time.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "bundle/bundle.hpp"
 #include "core/api.hpp"
 #include "core/localevent.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/device_bridge.hpp"
+#include "platform/http_item_source.hpp"
+#include "platform/item_store.hpp"
 #include "platform/realtime_driver.hpp"
 #include "platform/world.hpp"
 
@@ -28,6 +32,29 @@ void installHttpClient(oblar::Platform& platform) {
   auto client = std::make_unique<oblar::CurlHttpClient>();
   client->setApiOrigin(apiAddress());
   platform.setHttpClient(std::move(client));
+}
+
+constexpr std::uintmax_t kItemCacheBytes = 64u << 20;
+
+// The app's state folder: $OBLAR_STATE_DIR, else $XDG_STATE_HOME/oblar, else
+// ~/.local/state/oblar; empty when none can be named.
+std::filesystem::path stateFolder() {
+  if (const char* dir = std::getenv("OBLAR_STATE_DIR"); dir && *dir) return dir;
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "oblar";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/state/oblar";
+  return {};
+}
+
+// Items come from the web service, kept in a cache folder of the state folder; the built-in
+// ones from the app bundle.
+void installItems(oblar::Platform& platform) {
+  oblar::bundle::addBuiltInItems(platform.appBundle());
+  std::unique_ptr<oblar::ItemCache> cache;
+  if (auto state = stateFolder(); !state.empty()) {
+    cache = std::make_unique<oblar::ItemCache>(state / "item-cache", kItemCacheBytes);
+  }
+  platform.setItemSource(std::make_shared<oblar::HttpItemSource>(
+      platform, std::move(cache), [](const std::string& line) { std::cerr << "item store: " << line << "\n"; }));
 }
 
 // Asks the service for the minimum app version and prints the answer or the error; gives up
@@ -71,6 +98,7 @@ int main(int argc, char** argv) {
   std::cout << "oblar: headless demo (the hub world is not built yet)\n";
   oblar::Platform platform;
   installHttpClient(platform);
+  installItems(platform);
   oblar::World world(platform);
   world.console().setEcho(true);
   oblar::RealTimeDriver driver(world);

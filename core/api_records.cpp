@@ -157,6 +157,10 @@ ServerRecord ServerRecord::fromValue(const Value& v) { return readServer(ValueFi
 
 template <class R>
 RecordList<R> recordListFromJson(std::string_view text, std::string_view listKey) {
+  // As JsonCodec: the parser would stop at a NUL byte and drop what follows unseen.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return {"NUL byte at position " + std::to_string(nul), std::nullopt};
+  }
   const std::string deep = "nesting deeper than " + std::to_string(JsonCodec::kMaxDepth) + " levels";
   bool tooDeep = false;
   auto limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {

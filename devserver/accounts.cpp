@@ -67,11 +67,15 @@ bool validBirthDate(const std::string& dob) {
   return year < y || (year == y && (month < m || (month == m && day <= today.tm_mday)));
 }
 
-std::string issueUsernameKey(SqliteDb& db, const std::string& username, std::int64_t now) {
+std::string issueUsernameKey(SqliteDb& db, const std::string& username, std::int64_t now,
+                             std::size_t maxKeys) {
   db.run("DELETE FROM username_keys WHERE issued < ?1", {now - kKeyLifetimeSeconds});
   std::string key = randomHex(16);
   db.run("INSERT INTO username_keys (key_hash, username, issued) VALUES (?1, ?2, ?3)",
          {sha256Hex(key), username, now});
+  db.run("DELETE FROM username_keys WHERE rowid IN (SELECT rowid FROM username_keys"
+         " ORDER BY issued DESC, rowid DESC LIMIT -1 OFFSET ?1)",
+         {static_cast<std::int64_t>(maxKeys)});
   return key;
 }
 

@@ -17,8 +17,10 @@ bool usernameIsAvailable(SqliteDb& db, const std::string& username);
 // "MM-DD-YYYY", a real day, not after today (UTC) and not before 1900.
 bool validBirthDate(const std::string& dob);
 
-// A key for username, valid for an hour, stored hashed; gives the key.
-std::string issueUsernameKey(SqliteDb& db, const std::string& username, std::int64_t nowSeconds);
+// A key for username, valid for an hour, stored hashed; gives the key. Past maxKeys stored
+// keys, the oldest go.
+std::string issueUsernameKey(SqliteDb& db, const std::string& username, std::int64_t nowSeconds,
+                             std::size_t maxKeys);
 // Whether key was issued for username within the hour; a matching key is used up.
 bool takeUsernameKey(SqliteDb& db, const std::string& username, const std::string& key,
                      std::int64_t nowSeconds);

@@ -19,7 +19,7 @@ struct Caller {
 };
 
 // The caller, or nullopt when the request carries neither header; 401 when it carries
-// them and they do not match an account.
+// them and they do not match an account, 429 once its address sent too many such.
 std::optional<Caller> optionalCaller(Service& service, const httplib::Request& req);
 // The caller's ID, if any.
 inline std::optional<std::string> idOf(const std::optional<Caller>& caller) {

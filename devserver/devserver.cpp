@@ -2,10 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <stdexcept>
-#include <thread>
 
+#include "devserver/http_server.hpp"
 #include "devserver/http_util.hpp"
 #include "devserver/router.hpp"
 #include "devserver/schema.hpp"
@@ -16,61 +15,59 @@ namespace oblar::devserver {
 
 namespace {
 
-constexpr time_t kKeepAliveSeconds = 1;
-
-const char* reason(int status) {
-  switch (status) {
-    case 404:
-      return "no such route";
-    case 413:
-      return "the body is too large";
-    case 400:
-      return "bad request";
-    default:
-      return "the request failed";
-  }
+bool hasBody(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding")) return true;
+  auto length = req.get_header_value("Content-Length");
+  return !length.empty() && length.find_first_not_of('0') != std::string::npos;
 }
 
 }  // namespace
 
 struct DevServer::Impl {
-  explicit Impl(DevServerOptions options) : service(std::move(options)) {
+  explicit Impl(DevServerOptions options) : service(std::move(options)), router(service) {
+    service.db.observePlans(service.options.queryPlans);
     bool created = prepareSchema(service.db);
     SeedMode seed = service.options.seed;
     if (seed == SeedMode::Always || (seed == SeedMode::WhenNew && created)) seedCatalogue(service.db);
-    configure();
-  }
-
-  void configure() {
-    server.set_payload_max_length(service.options.maxBodyBytes);
-    server.set_keep_alive_timeout(kKeepAliveSeconds);
-    // Headers and body go out as separate writes; without this each answer waits for an ACK.
-    server.set_tcp_nodelay(true);
-    // Answers that a route did not fill (unknown routes, oversized bodies) get a JSON error.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      if (res.body.empty()) sendError(res, res.status, reason(res.status));
-    });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-      sendError(res, 500, "internal error");
-    });
-    if (auto log = service.options.log) {
-      server.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
-        log(fmt::format("{} {} {}", req.method, req.path, res.status));
-      });
-    }
-    Router router(server, service);
     addAccountRoutes(router);
     addProfileRoutes(router);
     addFriendRoutes(router);
     addItemRoutes(router);
     addWorldRoutes(router);
     addAiRoutes(router);
+    addItemFileRoutes(router);
+  }
+
+  // On the header alone: the Host, the body's type and its limit.
+  Admission admit(const httplib::Request& req) const {
+    const auto& o = service.options;
+    if (!req.has_header("Host")) return {0, 400, "the request needs a Host header"};
+    if (!hostMatches(req.get_header_value("Host"), o.host, req.local_port))
+      return {0, 421, "this service answers only requests for " + o.host + ":" + std::to_string(req.local_port)};
+    if (!hasBody(req)) return {0, 0, ""};
+    bool json = isJsonType(req.get_header_value("Content-Type"));
+    if (json) return {o.maxBodyBytes, 0, ""};
+    if (req.method == "PUT") return {o.maxUploadBytes, 0, ""};
+    return {0, 415, "the body should be sent as application/json"};
+  }
+
+  HttpHandlers handlers() {
+    HttpHandlers h;
+    h.admit = [this](const httplib::Request& req) { return admit(req); };
+    h.handle = [this](httplib::Request& req, httplib::Response& res) { router.handle(req, res); };
+    if (auto log = service.options.log) {
+      h.log = [log](const httplib::Request& req, int status) {
+        log(fmt::format("{} {} {}", req.method.empty() ? "-" : req.method, req.path.empty() ? "-" : req.path,
+                        status));
+      };
+    }
+    h.cutOff = [this] { service.db.interrupt(); };
+    return h;
   }
 
   Service service;
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
+  Router router;
+  std::unique_ptr<HttpServer> server;
   int port = 0;
 };
 
@@ -79,35 +76,25 @@ DevServer::DevServer(DevServerOptions options) : impl_(std::make_unique<Impl>(st
 DevServer::~DevServer() { stop(); }
 
 int DevServer::start() {
-  if (impl_->thread.joinable()) return impl_->port;
+  if (impl_->server) return impl_->port;
   auto& o = impl_->service.options;
-  auto& server = impl_->server;
-  int port = o.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(o.host);
-  } else if (!server.bind_to_port(o.host, port)) {
-    port = -1;
+  auto server = std::make_unique<HttpServer>(o.http, impl_->handlers());
+  impl_->service.db.startServing();
+  try {
+    impl_->port = server->listen(o.host, o.port);
+  } catch (...) {
+    impl_->service.db.stopServing();
+    throw;
   }
-  if (port < 0) throw std::runtime_error(fmt::format("cannot listen on {}:{}", o.host, o.port));
-  impl_->port = port;
-  impl_->finished = false;
-  impl_->thread = std::thread([impl = impl_.get()] {
-    impl->server.listen_after_bind();
-    impl->finished = true;
-  });
-  // stop() only takes effect once the server runs, so wait for that here.
-  while (!server.is_running() && !impl_->finished) std::this_thread::yield();
-  if (impl_->finished && !server.is_running()) {
-    impl_->thread.join();
-    throw std::runtime_error("the server stopped at once");
-  }
-  return port;
+  impl_->server = std::move(server);
+  return impl_->port;
 }
 
 void DevServer::stop() {
-  if (!impl_->thread.joinable()) return;
-  impl_->server.stop();
-  impl_->thread.join();
+  if (!impl_->server) return;
+  impl_->server->stop();
+  impl_->server.reset();
+  impl_->service.db.stopServing();
 }
 
 int DevServer::port() const { return impl_->port; }

@@ -34,7 +34,8 @@ DraftQuery readDraftQuery(const httplib::Request& req) {
 std::string draftFilterSql(const std::string& table) {
   return "(?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(" + table +
          ".category, 'null')))"
-         " AND (?4 IS NULL OR EXISTS (SELECT 1 FROM json_each(?4) r WHERE u.username = r.value))";
+         " AND (?4 IS NULL OR " + table +
+         ".author_id IN (SELECT ru.id FROM json_each(?4) r JOIN users ru ON ru.username = r.value))";
 }
 
 std::string draftAuthor(SqliteDb& db, DraftKind kind, const std::string& id) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -26,8 +28,13 @@ const json* field(const json& body, const char* key) {
 
 void fail(int status, const std::string& message) { throw HttpError(status, message); }
 
+void failTooMany(const std::string& message, int retryAfterSeconds) {
+  throw HttpError(429, message, retryAfterSeconds);
+}
+
 void sendJson(httplib::Response& res, const json& body, int status) {
   res.status = status;
+  res.headers.erase("Content-Type");
   res.set_content(dumpJson(body), "application/json");
 }
 
@@ -37,6 +44,8 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
 
 json jsonBody(const httplib::Request& req, bool emptyIsRecord) {
   if (req.body.empty() && emptyIsRecord) return json::object();
+  if (!req.body.empty() && !isJsonType(req.get_header_value("Content-Type")))
+    fail(415, "the body should be sent as application/json");
   json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded()) fail(400, "the body is not valid JSON");
   if (!body.is_object()) fail(400, "the body should be a JSON record");
@@ -112,6 +121,53 @@ std::optional<std::string> searchText(std::string text) {
   if (first == std::string::npos) return std::nullopt;
   auto last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
+}
+
+bool isJsonType(std::string_view type) {
+  auto end = type.find(';');
+  std::string_view media = type.substr(0, end);
+  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.remove_suffix(1);
+  while (!media.empty() && (media.front() == ' ' || media.front() == '\t')) media.remove_prefix(1);
+  constexpr std::string_view kJson = "application/json";
+  return media.size() == kJson.size() &&
+         std::equal(media.begin(), media.end(), kJson.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+namespace {
+
+bool isLoopback(std::string_view address) {
+  return address.starts_with("127.") || address == "::1" || address == "localhost";
+}
+
+bool isIpLiteral(std::string_view host) {
+  if (host.empty()) return false;
+  if (host.front() == '[') return host.back() == ']';
+  return std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+bool hostMatches(std::string_view header, std::string_view listenHost, int port) {
+  std::string host = lower(header), listen = lower(listenHost);
+  std::string portText;
+  auto close = host.rfind(']');
+  auto colon = host.rfind(':');
+  if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
+    portText = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  if (portText.empty() ? port != 80 : portText != std::to_string(port)) return false;
+  std::string bare = host.size() > 1 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+  if (listen == "0.0.0.0" || listen == "::") return bare == "localhost" || isIpLiteral(host);
+  if (bare == listen) return isIpLiteral(host) || bare == "localhost";
+  return bare == "localhost" && isLoopback(listen);
 }
 
 std::string isoNow() {

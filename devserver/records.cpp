@@ -6,8 +6,8 @@ using nlohmann::json;
 
 const std::string kWorldSelect = R"sql(
 SELECT w.id, w.title, w.description, w.created, w.updated, w.views,
-  (SELECT COUNT(*) FROM world_likes l WHERE l.world_id = w.id),
-  EXISTS (SELECT 1 FROM world_likes l WHERE l.world_id = w.id AND l.user_id = ?1),
+  (SELECT COUNT(*) FROM world_likes wl WHERE wl.world_id = w.id),
+  EXISTS (SELECT 1 FROM world_likes wl WHERE wl.world_id = w.id AND wl.user_id = ?1),
   u.username, u.id
 FROM worlds w JOIN users u ON u.id = w.author_id)sql";
 
@@ -20,8 +20,8 @@ json worldRecord(const Row& row) {
 
 const std::string kItemSelect = R"sql(
 SELECT i.id, u.username, i.name, i.category, i.description, i.created, i.updated, i.views,
-  (SELECT COUNT(*) FROM item_likes l WHERE l.item_id = i.id),
-  EXISTS (SELECT 1 FROM item_likes l WHERE l.item_id = i.id AND l.user_id = ?1)
+  (SELECT COUNT(*) FROM item_likes il WHERE il.item_id = i.id),
+  EXISTS (SELECT 1 FROM item_likes il WHERE il.item_id = i.id AND il.user_id = ?1)
 FROM items i JOIN users u ON u.id = i.author_id)sql";
 
 json itemRecord(const Row& row) {

@@ -3,6 +3,7 @@
 #include "devserver/crypto.hpp"
 #include "devserver/drafts.hpp"
 #include "devserver/http_util.hpp"
+#include "devserver/item_files.hpp"
 #include "devserver/records.hpp"
 #include "devserver/router.hpp"
 
@@ -44,6 +45,7 @@ void listItems(Service& s, const httplib::Request& req, httplib::Response& res) 
 }
 
 struct Original {
+  std::optional<std::string> id;
   std::optional<std::string> category;
   std::int64_t blocks = 1;
 };
@@ -52,11 +54,11 @@ Original findOriginal(Service& s, const std::string& reference) {
   auto dot = reference.find('.');
   if (dot == std::string::npos) fail(400, "original should be an item reference (repository.name)");
   auto row = s.db.row(
-      "SELECT i.category, i.blocks FROM items i JOIN users u ON u.id = i.author_id"
+      "SELECT i.id, i.category, i.blocks FROM items i JOIN users u ON u.id = i.author_id"
       " WHERE u.username = ?1 AND i.name = ?2",
       {reference.substr(0, dot), reference.substr(dot + 1)});
   if (!row) fail(404, "no such original item");
-  return {row->optionalText(0), row->integer(1)};
+  return {row->text(0), row->optionalText(1), row->integer(2)};
 }
 
 void createItem(Service& s, const httplib::Request& req, httplib::Response& res) {
@@ -76,10 +78,13 @@ void createItem(Service& s, const httplib::Request& req, httplib::Response& res)
     fail(409, "you already have an item of that name");
   }
   std::string id = newUuid(), now = isoNow();
-  s.db.run(
-      "INSERT INTO items (id, author_id, name, category, blocks, created, updated)"
-      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
-      {id, caller.id, name, orNull(category), original.blocks, now});
+  s.db.transaction([&] {
+    s.db.run(
+        "INSERT INTO items (id, author_id, name, category, blocks, created, updated)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
+        {id, caller.id, name, orNull(category), original.blocks, now});
+    startItemFile(s.db, id, category, original.id);
+  });
   sendJson(res, *findItem(s.db, id, caller.id));
 }
 

@@ -54,13 +54,14 @@ void listPublished(Service& s, const httplib::Request& req, httplib::Response& r
   if (list != "featured" && list != "recent") fail(400, "category should be featured or recent");
   std::optional<std::string> search;
   if (auto text = queryValue(req, "search")) search = searchText(*text);
-  std::int64_t featured = list == "featured" ? 1 : 0;
-  auto rows = s.db.rows(kWorldSelect + " WHERE " + kSearchCondition +
-                            " AND (?3 = 0 OR w.featured = 1)"
-                            " ORDER BY CASE WHEN ?3 = 1 THEN (SELECT COUNT(*) FROM world_likes l WHERE "
-                            "l.world_id = w.id) END DESC,"
-                            " w.updated DESC, w.rowid DESC LIMIT ?4",
-                        {orNull(idOf(caller)), orNull(search), featured, kMaxPublished});
+  // Featured worlds are few and ordered by likes; recent ones walk the index of updates.
+  const std::string order = list == "featured"
+                                ? " AND w.featured = 1 ORDER BY (SELECT COUNT(*) FROM world_likes wl"
+                                  " WHERE wl.world_id = w.id) DESC,"
+                                : " ORDER BY";
+  auto rows = s.db.rows(kWorldSelect + " WHERE " + kSearchCondition + order +
+                            " w.updated DESC, w.rowid DESC LIMIT ?3",
+                        {orNull(idOf(caller)), orNull(search), kMaxPublished});
   sendJson(res, worldList(rows));
 }
 

@@ -83,15 +83,45 @@ CREATE TABLE item_likes (
 );
 )sql";
 
+// Added after the first layout: also made in a database of that layout when it opens.
+constexpr const char* kItemFilesSchema = R"sql(
+CREATE TABLE IF NOT EXISTS item_files (
+  item_id TEXT PRIMARY KEY REFERENCES items(id),
+  file BLOB,
+  tag TEXT,
+  thumbnail BLOB
+);
+)sql";
+
+// Every count and join of the routes reads an index; made on every start, so older files get
+// them too.
+constexpr const char* kIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS world_likes_by_world ON world_likes (world_id);
+CREATE INDEX IF NOT EXISTS item_likes_by_item ON item_likes (item_id);
+CREATE INDEX IF NOT EXISTS worlds_by_updated ON worlds (updated);
+CREATE INDEX IF NOT EXISTS items_by_updated ON items (updated);
+CREATE INDEX IF NOT EXISTS worlds_featured ON worlds (featured) WHERE featured = 1;
+CREATE INDEX IF NOT EXISTS servers_by_world ON servers (world_id);
+CREATE INDEX IF NOT EXISTS friend_requests_by_recipient ON friend_requests (recipient_id);
+CREATE INDEX IF NOT EXISTS username_keys_by_name ON username_keys (username);
+CREATE INDEX IF NOT EXISTS username_keys_by_issued ON username_keys (issued);
+)sql";
+
 }  // namespace
 
 bool prepareSchema(SqliteDb& db) {
   auto version = db.row("PRAGMA user_version");
-  if (version && version->integer(0) == kSchemaVersion) return false;
+  if (version && version->integer(0) == kSchemaVersion) {
+    db.script(kItemFilesSchema);
+    db.script(kIndexes);
+    return false;
+  }
   if (version && version->integer(0) != 0) throw DbError(0, "the database has an unknown layout version");
   db.transaction([&] {
     db.script(kSchema);
+    db.script(kItemFilesSchema);
     db.script("PRAGMA user_version = 1;");
+    db.script(kIndexes);
   });
   return true;
 }

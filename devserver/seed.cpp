@@ -1,8 +1,14 @@
 #include "devserver/seed.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
 
+#include "bundle/bundle.hpp"
+#include "devserver/item_files.hpp"
 #include "devserver/png.hpp"
+#include "platform/voxel_file.hpp"
 
 namespace oblar::devserver {
 
@@ -143,10 +149,24 @@ const std::string kBothUsers =
     " WHERE EXISTS (SELECT 1 FROM users WHERE id = ?1) AND EXISTS (SELECT 1 FROM users WHERE id = ?2)";
 const std::string kWorldExists = " WHERE EXISTS (SELECT 1 FROM worlds WHERE id = ?1)";
 
+// A small landscape in the world's colours: a sky that lightens towards the horizon, a sun
+// and rolling hills whose shape follows the world's title.
 std::string thumbnail(const SeedWorld& w) {
   constexpr int kSize = 128, kHorizon = 80;
+  const double phase = static_cast<double>(std::string_view(w.title).size());
+  auto mix = [](std::uint8_t a, std::uint8_t b, double t) { return static_cast<std::uint8_t>(a + (b - a) * t); };
   return encodePng(
-      kSize, kSize, [&](int, int y) { return y < kHorizon ? w.sky : w.ground; },
+      kSize, kSize,
+      [&](int x, int y) -> Rgb {
+        const double hill = kHorizon - 10 * std::sin(x * 0.05 + phase) - 5 * std::sin(x * 0.13 + phase * 2);
+        if (y >= hill) {
+          const double shade = std::min(1.0, (y - hill) / 60.0) * 0.35;
+          return {mix(w.ground.r, 0, shade), mix(w.ground.g, 0, shade), mix(w.ground.b, 0, shade)};
+        }
+        if (std::hypot(x - 96.0, y - 28.0) < 11) return {255, 240, 190};
+        const double t = static_cast<double>(y) / kHorizon * 0.5;
+        return {mix(w.sky.r, 255, t), mix(w.sky.g, 255, t), mix(w.sky.b, 255, t)};
+      },
       "oblar-devserver seed thumbnail");
 }
 
@@ -164,6 +184,25 @@ void seedUsers(SqliteDb& db) {
   db.run("INSERT OR IGNORE INTO friend_requests (sender_id, recipient_id, created) SELECT ?1, ?2, ?3" +
              kBothUsers,
          {kBrick, kPixel, "2024-03-22T09:00:00Z"});
+}
+
+const char* usernameOf(const char* userId) {
+  for (const auto& u : kUsers) {
+    if (std::string_view(u.id) == userId) return u.username;
+  }
+  return "";
+}
+
+// The generated content of each seed item that has none yet; its block count follows.
+void seedItemFiles(SqliteDb& db) {
+  for (const auto& i : kItems) {
+    if (!db.row("SELECT 1 FROM items WHERE id = ?1", {i.id})) continue;
+    if (db.row("SELECT 1 FROM item_files WHERE item_id = ?1 AND file IS NOT NULL", {i.id})) continue;
+    auto content = bundle::seededItemContent(std::string(usernameOf(i.authorId)) + "." + i.name);
+    if (!content) continue;
+    ByteData file = writeVoxelFile(*content);
+    storeItemFile(db, i.id, std::string(file.begin(), file.end()), false);
+  }
 }
 
 void seedContent(SqliteDb& db) {
@@ -212,6 +251,7 @@ void seedCatalogue(SqliteDb& db) {
   db.transaction([&] {
     seedUsers(db);
     seedContent(db);
+    seedItemFiles(db);
   });
 }
 

@@ -14,6 +14,7 @@ struct CurlHttpClient::Transfer {
   std::size_t maxBody = 0;
   bool tooLarge = false;
   ByteData body;
+  HttpHeaders received;
   char error[CURL_ERROR_SIZE] = {};
 
   // libcurl's write callback: keeps the body up to the cap, aborts past it.
@@ -27,6 +28,24 @@ struct CurlHttpClient::Transfer {
     t->body.insert(t->body.end(), data, data + n);
     return n;
   }
+
+  // libcurl's header callback: one "Name: value" line at a time; a status line starts afresh.
+  static std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      t->received.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos && t->received.size() < kMaxHeaders) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      t->received.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return n;
+  }
+
+  static constexpr std::size_t kMaxHeaders = 64;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -49,7 +68,8 @@ curl_slist* headerList(const HttpRequest& request) {
   curl_slist* list = nullptr;
   HttpHeaders headers = wireHeaders(request);
   if (request.bodyKind != HttpBodyKind::None && !hasHeader(headers, "Content-Type")) {
-    headers.emplace_back("Content-Type", "application/json");
+    headers.emplace_back("Content-Type", request.bodyKind == HttpBodyKind::Bytes ? "application/octet-stream"
+                                                                                  : "application/json");
   }
   headers.emplace_back("Expect", "");  // no 100-continue round trip
   for (const auto& [name, value] : headers) {
@@ -96,11 +116,14 @@ void CurlHttpClient::start(Pending pending) {
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Transfer::write);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, Transfer::header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
   if (r.method != HttpMethod::Get) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
     curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
     if (r.method == HttpMethod::Patch) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PATCH");
+    if (r.method == HttpMethod::Put) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
   }
   curl_multi_add_handle(multiOf(multi_), e);
   transfers_.push_back(std::move(t));
@@ -125,6 +148,7 @@ HttpResponse CurlHttpClient::finish(Transfer& t, int curlCode) {
   HttpResponse r;
   r.status = static_cast<int>(status);
   r.body = std::move(t.body);
+  r.headers = std::move(t.received);
   return r;
 }
 

@@ -110,6 +110,7 @@ std::string redactUrl(std::string_view url) {
 
 std::string redactBody(const HttpRequest& r) {
   if (r.body.empty()) return {};
+  if (r.bodyKind == HttpBodyKind::Bytes) return fmt::format("<{} bytes>", r.body.size());
   auto decoded = JsonCodec::decode(r.body);
   if (decoded.error) return fmt::format("<{} bytes>", r.body.size());
   return JsonCodec::encode(redactValue(decoded.value));
@@ -122,6 +123,7 @@ std::string_view methodName(HttpMethod method) {
     case HttpMethod::Get: return "GET";
     case HttpMethod::Post: return "POST";
     case HttpMethod::Patch: return "PATCH";
+    case HttpMethod::Put: return "PUT";
   }
   return "GET";
 }
@@ -131,6 +133,13 @@ HttpResponse HttpResponse::make(int status, std::string_view body) {
   r.status = status;
   r.body.assign(body.begin(), body.end());
   return r;
+}
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  for (const auto& [n, value] : headers) {
+    if (lower(n) == lower(name)) return value;
+  }
+  return std::nullopt;
 }
 
 HttpResponse HttpResponse::failure(std::string error) {
@@ -203,6 +212,23 @@ std::size_t RequestGroup::active() const {
 RequestHandle HttpClient::get(std::string url, HttpCallback callback) {
   HttpRequest r;
   r.url = std::move(url);
+  return send(std::move(r), std::move(callback));
+}
+
+RequestHandle HttpClient::get(std::string url, HttpHeaders headers, HttpCallback callback) {
+  HttpRequest r;
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  return send(std::move(r), std::move(callback));
+}
+
+RequestHandle HttpClient::put(std::string url, HttpHeaders headers, const ByteData& body, HttpCallback callback) {
+  HttpRequest r;
+  r.method = HttpMethod::Put;
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  r.body.assign(body.begin(), body.end());
+  r.bodyKind = HttpBodyKind::Bytes;
   return send(std::move(r), std::move(callback));
 }
 

@@ -20,7 +20,7 @@
 
 namespace oblar {
 
-enum class HttpMethod { Get, Post, Patch };
+enum class HttpMethod { Get, Post, Patch, Put };
 std::string_view methodName(HttpMethod method);
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -42,7 +42,12 @@ struct HttpResponse {
   // Why no answer came; empty when one did.
   std::string error;
 
+  // The answer's headers as received (libcurl's client fills them).
+  HttpHeaders headers;
+
   std::string text() const { return std::string(body.begin(), body.end()); }
+  // The value of a header, its name matched without regard to case; absent when missing.
+  std::optional<std::string> header(std::string_view name) const;
   static HttpResponse make(int status, std::string_view body);
   static HttpResponse failure(std::string error);
 };
@@ -50,7 +55,7 @@ struct HttpResponse {
 // The body of a privileged request: a record sent as JSON, or a JSON text sent unchanged.
 using HttpBody = std::variant<Value, std::string>;
 
-enum class HttpBodyKind { None, Record, JsonText };
+enum class HttpBodyKind { None, Record, JsonText, Bytes };
 
 // A request as it goes to the transport.
 struct HttpRequest {
@@ -117,6 +122,9 @@ class HttpClient {
 
   // Plain requests.
   RequestHandle get(std::string url, HttpCallback callback);
+  RequestHandle get(std::string url, HttpHeaders headers, HttpCallback callback);
+  // Sends bytes as they are; the caller's headers name their Content-Type.
+  RequestHandle put(std::string url, HttpHeaders headers, const ByteData& body, HttpCallback callback);
   RequestHandle post(std::string url, HttpHeaders headers, const Value& body, HttpCallback callback);
   // Privileged requests, made on behalf of the signed-in user.
   RequestHandle post(const SystemAccess& access, std::string url, HttpHeaders headers, HttpBody body,

@@ -93,73 +93,128 @@ std::shared_ptr<VoxelShape> AppBundle::loadShape(std::string_view reference, boo
   return it == items_.end() ? nullptr : buildRootShape(it->second, editable);
 }
 
+std::vector<std::string> AppBundle::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, item] : items_) out.push_back(name);
+  return out;
+}
+
 // --- the world's store --------------------------------------------------------------------
 
+ItemStore::ItemStore(World& world) : world_(world), deliveries_(world) {
+  poller_ = world_.addPoller([&platform = world_.platform()] { platform.itemSource().poll(); });
+}
+
+ItemStore::~ItemStore() { world_.removePoller(poller_); }
+
 void ItemStore::fetchFile(const ItemReference& ref, std::function<void(std::optional<ByteData>)> callback) {
-  world_.platform().itemSource().fetch(ref, [post = deliveries_.poster(), callback](std::optional<ByteData> file) {
+  auto post = deliveries_.poster();
+  auto notice = [this, post](const std::string& line) { post([this, line] { world_.console().print(line); }); };
+  world_.platform().itemSource().fetchNoting(ref, [post, callback](std::optional<ByteData> file) {
     post([callback, file = std::move(file)]() mutable {
       if (callback) callback(std::move(file));
     });
-  });
+  }, notice);
 }
 
-void ItemStore::load(std::string_view reference, LoadCallback callback) {
+RequestHandle ItemStore::load(std::string_view reference, LoadCallback callback) {
+  auto state = std::make_shared<RequestHandle::State>();
+  auto answer = [state, callback](std::optional<VoxelItemData> item) {
+    if (state->cancelled || state->done) return;
+    state->done = true;
+    if (callback) callback(std::move(item));
+  };
   auto ref = ItemReference::parse(reference);
   if (!ref) {
     world_.console().print("❌ item store: invalid item reference: " + std::string(reference));
-    deliveries_.post([callback] {
-      if (callback) callback(std::nullopt);
+    deliveries_.post([answer] { answer(std::nullopt); });
+  } else if (auto builtIn = world_.platform().appBundle().load(ref->fullName())) {
+    deliveries_.post([answer, item = std::move(*builtIn)]() mutable { answer(std::move(item)); });
+  } else {
+    fetchFile(*ref, [this, state, name = ref->fullName(), answer](std::optional<ByteData> file) {
+      if (state->cancelled) return;
+      std::optional<VoxelItemData> item;
+      if (file) {
+        auto read = readVoxelFile(*file);
+        if (!read.item) world_.console().print("❌ item store: " + name + ": " + read.error);
+        item = std::move(read.item);
+      }
+      answer(std::move(item));
     });
-    return;
   }
-  fetchFile(*ref, [this, name = ref->fullName(), callback](std::optional<ByteData> file) {
-    std::optional<VoxelItemData> item;
-    if (file) {
-      auto read = readVoxelFile(*file);
-      if (!read.item) world_.console().print("❌ item store: " + name + ": " + read.error);
-      item = std::move(read.item);
-    }
-    if (callback) callback(std::move(item));
-  });
+  return RequestHandle(state);
 }
 
-std::string ItemStore::save(std::string_view reference, const VoxelItemData& item) {
+std::string ItemStore::save(std::string_view reference, const VoxelItemData& item, SaveCallback done) {
   auto ref = ItemReference::parse(reference);
   if (!ref) return "invalid item reference: " + std::string(reference);
   if (auto error = checkVoxelItem(item); !error.empty()) return error;
-  return world_.platform().itemSource().store(*ref, writeVoxelFile(item));
+  auto file = writeVoxelFile(item);
+  auto& source = world_.platform().itemSource();
+  return finishSave(ref->fullName(), [&](ItemSource::Done d) { source.upload(*ref, file, std::move(d)); },
+                    std::move(done));
 }
 
-void ItemStore::loadShape(std::string_view reference, bool editable, ShapeCallback callback) {
-  load(reference, [editable, callback](std::optional<VoxelItemData> item) {
+// A source that answers at once gives its outcome as the result; a later outcome reaches
+// `done` and, when it is a failure, the console.
+std::string ItemStore::finishSave(const std::string& name, const Upload& upload, SaveCallback done) {
+  struct Outcome {
+    bool waiting = false;
+    bool answered = false;
+    std::string error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  upload([this, outcome, post = deliveries_.poster(), name, done](std::string error) {
+    if (!outcome->waiting) {
+      outcome->answered = true;
+      outcome->error = std::move(error);
+      return;
+    }
+    post([this, name, done, error] {
+      if (!error.empty()) world_.console().print("❌ item store: can't save " + name + ": " + error);
+      if (done) done(error);
+    });
+  });
+  outcome->waiting = true;
+  if (!outcome->answered) return {};
+  if (done) deliveries_.post([done, error = outcome->error] { done(error); });
+  return outcome->error;
+}
+
+RequestHandle ItemStore::loadShape(std::string_view reference, bool editable, ShapeCallback callback) {
+  return load(reference, [editable, callback](std::optional<VoxelItemData> item) {
     if (callback) callback(item ? buildRootShape(*item, editable) : nullptr);
   });
 }
 
-std::string ItemStore::saveShape(std::string_view reference, const SceneObject& item, const ShapePalette& palette) {
+std::string ItemStore::saveShape(std::string_view reference, const SceneObject& item, const ShapePalette& palette,
+                                 SaveCallback done) {
   if (!ItemReference::parse(reference)) return "invalid item reference: " + std::string(reference);
   auto data = shapeItemData(item, &palette);
   if (!data.item) return data.error;
-  return save(reference, *data.item);
+  return save(reference, *data.item, std::move(done));
 }
 
-std::string ItemStore::saveThumbnail(std::string_view reference) {
-  return storeThumbnail(reference, [this] { return world_.platform().deviceBridge().captureScreen(); });
+std::string ItemStore::saveThumbnail(std::string_view reference, SaveCallback done) {
+  return storeThumbnail(reference, [this] { return world_.platform().deviceBridge().captureScreen(); },
+                        std::move(done));
 }
 
-std::string ItemStore::saveThumbnail(std::string_view reference, const SceneObject& item) {
+std::string ItemStore::saveThumbnail(std::string_view reference, const SceneObject& item, SaveCallback done) {
   auto capture = thumbnailCapture_;
-  if (!capture) return saveThumbnail(reference);
-  return storeThumbnail(reference, [&] { return capture(item); });
+  if (!capture) return saveThumbnail(reference, std::move(done));
+  return storeThumbnail(reference, [&] { return capture(item); }, std::move(done));
 }
 
 std::string ItemStore::storeThumbnail(std::string_view reference,
-                                      const std::function<std::optional<ByteData>()>& capture) {
+                                      const std::function<std::optional<ByteData>()>& capture, SaveCallback done) {
   auto ref = ItemReference::parse(reference);
   if (!ref) return "invalid item reference: " + std::string(reference);
   auto image = capture();
   if (!image) return "no screen capture";
-  return world_.platform().itemSource().storeThumbnail(*ref, *image);
+  auto& source = world_.platform().itemSource();
+  return finishSave(ref->fullName(), [&](ItemSource::Done d) { source.uploadThumbnail(*ref, *image, std::move(d)); },
+                    std::move(done));
 }
 
 }  // namespace oblar

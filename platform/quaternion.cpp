@@ -31,6 +31,26 @@ Quaternion Quaternion::fromTo(const Vec3& from, const Vec3& to) {
   return Quaternion(1 + d, c.x, c.y, c.z).normalized();
 }
 
+Quaternion Quaternion::slerp(const Quaternion& a, const Quaternion& b, double t) {
+  const Quaternion p = a.normalized();
+  Quaternion q = b.normalized();
+  double d = p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z;
+  if (d < 0) {
+    q = {-q.w, -q.x, -q.y, -q.z};
+    d = -d;
+  }
+  double wp = 1 - t;
+  double wq = t;
+  if (d < 1 - 1e-9) {
+    // Far enough apart for the sine weights; nearer, the straight blend is as good.
+    const double angle = std::acos(std::min(d, 1.0));
+    const double s = std::sin(angle);
+    wp = std::sin((1 - t) * angle) / s;
+    wq = std::sin(t * angle) / s;
+  }
+  return Quaternion(p.w * wp + q.w * wq, p.x * wp + q.x * wq, p.y * wp + q.y * wq, p.z * wp + q.z * wq).normalized();
+}
+
 Quaternion Quaternion::operator*(const Quaternion& o) const {
   return {w * o.w - x * o.x - y * o.y - z * o.z, w * o.x + x * o.w + y * o.z - z * o.y,
           w * o.y - x * o.z + y * o.w + z * o.x, w * o.z + x * o.y - y * o.x + z * o.w};

@@ -26,6 +26,9 @@ struct Quaternion {
   static Quaternion axisAngle(const Vec3& axis, double angle);
   // The shortest turn taking direction `from` onto direction `to`.
   static Quaternion fromTo(const Vec3& from, const Vec3& to);
+  // Spherical interpolation along the shorter arc: `a` at t = 0, `b` (or its equal -b) at
+  // t = 1, turning at a constant rate in between. The inputs are normalised first.
+  static Quaternion slerp(const Quaternion& a, const Quaternion& b, double t);
 
   // Angles with pitch in [-pi/2, pi/2] and yaw and roll in [-pi, pi].
   EulerRotation toEuler() const;

@@ -65,6 +65,9 @@ TEST(ApiRecordsTest, ListsReadFromTheParserMatchTheDecodedValue) {
     ASSERT_EQ(read.records->size(), list->size()) << text;
     for (std::size_t i = 0; i < list->size(); ++i) EXPECT_TRUE(same((*read.records)[i], (*list)[i])) << text << " " << i;
   }
+  const std::string withNul("[{\"id\": \"a\"}]\0[]", 16);
+  EXPECT_EQ(recordListFromJson<UserRecord>(withNul, "").error, JsonCodec::decode(withNul).error);
+  EXPECT_TRUE(recordListFromJson<UserRecord>(withNul, "").error);
   std::string deep(JsonCodec::kMaxDepth + 5, '[');
   EXPECT_EQ(recordListFromJson<UserRecord>(deep, "").error, JsonCodec::decode(deep).error);
 }

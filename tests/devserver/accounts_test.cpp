@@ -1,6 +1,7 @@
 #include "devserver/crypto.hpp"
 #include "devserver/sqlite_db.hpp"
 #include "devserver_fixture.hpp"
+#include "raw_connection.hpp"
 
 namespace oblar::devserver::testing {
 namespace {
@@ -76,6 +77,10 @@ TEST_F(AccountsTest, WrongOrMissingIdentityIs401) {
     EXPECT_EQ(get("/users/self/balance", who).status, 401);
     EXPECT_EQ(get("/friend-requests-received", who).status, 401);
     EXPECT_EQ(post("/worlddrafts", json{{"title", "X"}}, who).status, 401);
+    if (!who) continue;
+    // Routes open to anyone check the headers that come all the same.
+    EXPECT_EQ(get("/min-version", who).status, 401);
+    EXPECT_EQ(post("/checks/username", json{{"username", "newbie"}}, who).status, 401);
   }
   // Only the user ID header, or a token for someone else, is no identity either.
   httplib::Headers idOnly = {{"X-Oblar-User-Id", sam.id}};
@@ -117,6 +122,78 @@ TEST_F(AccountsTest, MinVersionAndSecret) {
   Answer a = post("/secret", json{{"secret", "open sesame"}}, &sam);
   EXPECT_EQ(a.status, 200);
   EXPECT_TRUE(a.value()["message"].is_string());
+}
+
+class RateLimitTest : public DevServerTest {
+ protected:
+  DevServerOptions options() override {
+    DevServerOptions o = DevServerTest::options();
+    o.rateLimits.signUp = {2, std::chrono::hours(1)};
+    o.rateLimits.usernameCheck = {4, std::chrono::hours(1)};
+    o.rateLimits.failedIdentity = {2, std::chrono::hours(1)};
+    o.maxUsernameKeys = 2;
+    return o;
+  }
+  // A request from another loopback address.
+  int statusFrom(const char* from, const std::string& request) {
+    RawConnection conn(port_, from);
+    conn.send(request);
+    return conn.read().status;
+  }
+  std::string request(const std::string& head, const std::string& body) {
+    return head + "Host: 127.0.0.1:" + std::to_string(port_) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+  }
+};
+
+TEST_F(RateLimitTest, EachAddressHasItsOwnAllowance) {
+  Account sam = signUp("sam");  // a check and a sign-up
+  std::string check = request("POST /checks/username HTTP/1.1\r\n", R"({"username":"newbie"})");
+  EXPECT_EQ(post("/checks/username", json{{"username", "x1"}}).status, 200);
+  EXPECT_EQ(post("/checks/username", json{{"username", "x2"}}).status, 200);
+  EXPECT_EQ(post("/checks/username", json{{"username", "x3"}}).status, 200);
+  Answer refused = post("/checks/username", json{{"username", "x4"}});
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.value()["error"]["status"], 429);
+  EXPECT_EQ(statusFrom("127.0.0.2", check), 200);
+
+  // Sign-ups count whether or not they succeed.
+  json bad = {{"username", "newbie"}, {"key", "made-up"}, {"dob", "01-01-2000"}, {"password", "long enough"}};
+  EXPECT_EQ(post("/users", bad).status, 400);
+  EXPECT_EQ(post("/users", bad).status, 429);
+  EXPECT_EQ(statusFrom("127.0.0.2", request("POST /users HTTP/1.1\r\n", bad.dump())), 400);
+
+  // Wrong identity: after the allowance even the right token waits, from that address only.
+  Account forged{sam.id, std::string(sam.token.size(), '0'), "sam"};
+  EXPECT_EQ(get("/users/self/balance", &forged).status, 401);
+  EXPECT_EQ(get("/users/self/balance", &forged).status, 401);
+  EXPECT_EQ(get("/users/self/balance", &forged).status, 429);
+  EXPECT_EQ(get("/users/self/balance", &sam).status, 429);
+  EXPECT_EQ(get("/worlds?category=recent").status, 200);  // no identity, no limit
+  std::string mine = "GET /users/self/balance HTTP/1.1\r\nX-Oblar-User-Id: " + sam.id +
+                     "\r\nX-Oblar-Token: " + sam.token + "\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                     "\r\n\r\n";
+  EXPECT_EQ(statusFrom("127.0.0.3", mine), 200);
+}
+
+TEST_F(RateLimitTest, StoredUsernameKeysAreCapped) {
+  std::vector<std::string> keys;
+  const char* from[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+  for (const char* address : from) {
+    RawConnection conn(port_, address);
+    conn.send(request("POST /checks/username HTTP/1.1\r\n", R"({"username":"newbie"})"));
+    keys.push_back(json::parse(conn.read().body, nullptr, false).value("key", ""));
+  }
+  server_.reset();
+  SqliteDb db(dbPath());
+  EXPECT_EQ(db.row("SELECT COUNT(*) FROM username_keys")->integer(0), 2);
+  startServer();
+  json body = {{"username", "newbie"}, {"dob", "01-01-2000"}, {"password", "long enough"}};
+  body["key"] = keys[0];  // the oldest is gone
+  EXPECT_EQ(post("/users", body).status, 400);
+  body["key"] = keys[2];
+  EXPECT_EQ(post("/users", body).status, 200);
 }
 
 }  // namespace
