@@ -70,8 +70,9 @@ Walk startWalk(const Vec3& o, const Vec3& d, const AxisBox& box, double t) {
   Walk w{};
   const Vec3 p = o + d * t;
   for (int a = 0; a < 3; ++a) {
-    w.lo[a] = int(std::lround(get(box.min, a)));
-    w.hi[a] = int(std::lround(get(box.max, a)));
+    // A shape's block box has whole-number corners.
+    w.lo[a] = static_cast<int>(get(box.min, a));
+    w.hi[a] = static_cast<int>(get(box.max, a));
     const int c = int(std::floor(get(p, a)));
     w.cell[a] = std::clamp(c, w.lo[a], w.hi[a] - 1);
     const double da = get(d, a);
@@ -155,22 +156,19 @@ struct GroupCast {
   const SceneObject* ignore;
   std::optional<Found> best;
 
-  // parentWorld is null for an object without parent.
-  void visit(const SceneObject& object, const Affine* parentWorld) {
+  // World transforms come from the objects' own (cached) accessor.
+  void visit(const SceneObject& object) {
     if (&object == ignore || object.isHidden()) return;
     const PhysicsKind kind = object.physicsKind();
     const bool candidate =
         !object.isHiddenSelf() && kind != PhysicsKind::Disabled && object.collisionGroups().intersects(groups);
     const auto* shape = candidate ? dynamic_cast<const VoxelShape*>(&object) : nullptr;
     // A shape tested by its blocks and without any is never hit.
-    const bool tested = candidate && !(isPerBlock(kind) && shape && shape->blockCount() == 0);
-    if (!tested && object.children().empty()) return;
-    const Affine world = parentWorld ? *parentWorld * object.localTransform() : object.localTransform();
-    if (tested) {
-      auto hit = hitObject(object, shape, world, o, d, isPerBlock(kind));
+    if (candidate && !(isPerBlock(kind) && shape && shape->blockCount() == 0)) {
+      auto hit = hitObject(object, shape, object.worldTransform(), o, d, isPerBlock(kind));
       if (hit && (!best || hit->distance < best->distance)) best = hit;
     }
-    for (const auto& c : object.children()) visit(*c, &world);
+    for (const auto& c : object.children()) visit(*c);
   }
 };
 
@@ -217,13 +215,7 @@ std::optional<RayImpact> SceneRay::cast(const SceneObject& root, const Collision
   const Vec3 d = direction.normalized();
   if (d == Vec3::zero() || !root.isInScene() || !root.isVisibleInTree()) return std::nullopt;
   GroupCast walk{origin, d, groups, ignore, std::nullopt};
-  auto parent = root.parent();
-  if (parent) {
-    const Affine parentWorld = parent->worldTransform();
-    walk.visit(root, &parentWorld);
-  } else {
-    walk.visit(root, nullptr);
-  }
+  walk.visit(root);
   if (!walk.best) return std::nullopt;
   return walk.best->impact();
 }
