@@ -19,6 +19,8 @@ struct GridHolder {
   std::shared_ptr<ItemGrid> grid;
 };
 constexpr EulerRotation kPreviewTilt{-0.1, 0, -0.2};
+// In front of a shape node's depth in its cell.
+constexpr double kStripZ = -uikit::UI_FAR / 2 - 1;
 }  // namespace
 
 ItemGridPtr ItemGridModule::create(const ItemGridConfig& config) {
@@ -467,9 +469,9 @@ void ItemGrid::setPreview(GridCell& cell, const std::shared_ptr<VoxelShape>& sha
   cell.item->setParent(cell.frame);
   cell.item->setWidth(fillCellSize());
   cell.item->setPos((cell.frame->Width() - cell.item->Width()) / 2, (cell.frame->Height() - cell.item->Height()) / 2);
-  // The strips stand in front of the preview.
-  cell.nameStrip->setParent(cell.frame);
-  cell.likesStrip->setParent(cell.frame);
+  // The strips stand in front of the preview, whose shape lies at a fixed depth.
+  cell.nameStrip->setZ(kStripZ);
+  cell.likesStrip->setZ(kStripZ);
 }
 
 void ItemGrid::fillWorld(const GridCellPtr& cell, const GridEntry& entry) {
