@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
     // Labels measure with the fonts they are drawn with.
     world.text().metric = renderer->fontMetric();
   }
+  // The launcher loads the kit with the platform's privilege (the clipboard reads need it).
+  world.require<UIKit>(platform.systemAccess());
   if (modal) {
     modalDemo(world);
     return renderer ? writePng(*renderer, png, scale) : 0;

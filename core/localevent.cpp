@@ -7,10 +7,28 @@
 
 namespace oblar {
 
+// Each name's list is copied on write: a send holds the list it started with (one reference
+// count), so registering and removing during a dispatch are safe and a send copies nothing.
+// The reserved names are found by number, the others in a map.
 struct LocalEventListener::Lists {
   using List = std::vector<LocalEventListenerPtr>;
-  std::map<EventName, List> system;
-  std::map<EventName, List> regular;
+  using Shared = std::shared_ptr<const List>;
+  struct Map {
+    std::array<Shared, 44> reserved;
+    std::map<EventName, Shared> custom;
+
+    Shared* find(const EventName& name) {
+      if (auto n = name.reserved()) return reserved[*n] ? &reserved[*n] : nullptr;
+      auto it = custom.find(name);
+      return it == custom.end() ? nullptr : &it->second;
+    }
+    Shared& at(const EventName& name) {
+      if (auto n = name.reserved()) return reserved[*n];
+      return custom[name];
+    }
+  };
+  Map system;
+  Map regular;
 };
 
 namespace {
@@ -41,12 +59,14 @@ bool isReservedToSystem(const EventName& name) {
 }
 
 void removeFirst(LocalEventListener::Lists& lists, const LocalEventListener& l, bool system) {
-  auto& map = system ? lists.system : lists.regular;
-  auto it = map.find(l.name());
-  if (it == map.end()) return;
-  auto& list = it->second;
+  auto* shared = (system ? lists.system : lists.regular).find(l.name());
+  if (!shared) return;
+  const auto& list = **shared;
   auto pos = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &l; });
-  if (pos != list.end()) list.erase(pos);
+  if (pos == list.end()) return;
+  auto copy = std::make_shared<LocalEventListener::Lists::List>(list);
+  copy->erase(copy->begin() + (pos - list.begin()));
+  *shared = std::move(copy);
 }
 
 }  // namespace
@@ -82,12 +102,15 @@ LocalEventListenerPtr LocalEvent::listenCallback(EventName name, Callback callba
   if (!isUsable(name)) throw ScriptError("LocalEvent:Listen - name can't be NaN");
   const bool system = config.system && world_.platform().isSystemAccess(config.system);
   auto listener = LocalEventListenerPtr(new LocalEventListener(name, std::move(callback), system, lists_));
-  auto& list = (system ? lists_->system : lists_->regular)[name];
+  auto& shared = (system ? lists_->system : lists_->regular).at(name);
+  auto list = shared ? std::make_shared<LocalEventListener::Lists::List>(*shared)
+                     : std::make_shared<LocalEventListener::Lists::List>();
   if (config.topPriority) {
-    list.insert(list.begin(), listener);
+    list->insert(list->begin(), listener);
   } else {
-    list.push_back(listener);
+    list->push_back(listener);
   }
+  shared = std::move(list);
   return listener;
 }
 
@@ -108,14 +131,12 @@ bool LocalEvent::sendEvent(const EventName& name, const SystemAccess* access, Ar
 }
 
 bool LocalEvent::dispatch(bool systemMap, const EventName& name, Dispatch how, const Args& args) {
-  auto& map = systemMap ? lists_->system : lists_->regular;
-  auto it = map.find(name);
-  if (it == map.end()) return false;
+  auto* shared = (systemMap ? lists_->system : lists_->regular).find(name);
+  if (!shared) return false;
   if (how.denied) throw ScriptError("not allowed to send this localevent without access to System");
-  const auto snapshot = it->second;
-  std::vector<LocalEventListenerPtr> failed;
+  const LocalEventListener::Lists::Shared snapshot = *shared;
   bool captured = false;
-  for (const auto& l : snapshot) {
+  for (const auto& l : *snapshot) {
     if (l->removed_ || l->paused.value_or(false) || !l->callback) continue;
     auto callback = l->callback;  // the callback may replace itself
     Value result;
@@ -124,8 +145,9 @@ bool LocalEvent::dispatch(bool systemMap, const EventName& name, Dispatch how, c
         if (l->system_) {
           world_.console().print("❌ " + *err);
         } else {
+          // Switched off for good; the rest of the list still hears the event.
           world_.console().print("❌ " + *err + " (function disabled)");
-          failed.push_back(l);
+          l->Remove();
         }
         continue;
       }
@@ -137,7 +159,6 @@ bool LocalEvent::dispatch(bool systemMap, const EventName& name, Dispatch how, c
       break;
     }
   }
-  for (const auto& l : failed) l->Remove();
   return captured;
 }
 

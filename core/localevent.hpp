@@ -90,6 +90,8 @@ class LocalEvent final : public EventSink {
     static constexpr std::string_view typeName() { return "LocalEventName"; }
     static constexpr std::string_view toString() { return "[LocalEventName]"; }
   };
+  // The same table under its lower-case alias.
+  using name = Name;
 
   explicit LocalEvent(World& world);
   ~LocalEvent() override;

@@ -113,7 +113,7 @@ RequestHandle SystemApi::sendFriendRequest(std::optional<std::string_view> userI
   require(callback, "api:sendFriendRequest(userID, callback) - callback must be a function");
   if (!userID) {
     call(callback, false, kNotString);
-    return {};
+    throw ScriptError("api:sendFriendRequest(userID, callback) - userID must be a string");
   }
   return friendRequest("/friend-request", friendBody(*userID),
                        std::move(callback));

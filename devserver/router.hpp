@@ -48,6 +48,7 @@ void addAccountRoutes(Router& router);
 void addProfileRoutes(Router& router);
 void addFriendRoutes(Router& router);
 void addItemRoutes(Router& router);
+void addItemFileRoutes(Router& router);
 void addWorldRoutes(Router& router);
 void addAiRoutes(Router& router);
 

@@ -97,6 +97,10 @@ std::string JsonCodec::encode(const Value& value) {
 }
 
 JsonDecoded JsonCodec::decode(std::string_view text) {
+  // The parser stops at a NUL byte as at the end; JSON never holds one, so what follows it
+  // would be dropped unseen.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    return {{}, "NUL byte at position " + std::to_string(nul)};
   bool tooDeep = false;
   auto limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
     if (depth > kMaxDepth) tooDeep = true;

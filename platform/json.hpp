@@ -27,7 +27,8 @@ class JsonCodec {
   // map inside itself and anything deeper than kMaxDepth or past kMaxNodes become null.
   // Whole numbers are written without a fraction. Never throws.
   static std::string encode(const Value& value);
-  // JSON null reads as nil, so a map field holding null is absent. Never throws.
+  // JSON null reads as nil, so a map field holding null is absent. Text after the value (a
+  // NUL byte and what follows included) is refused. Never throws.
   static JsonDecoded decode(std::string_view text);
 };
 

@@ -24,19 +24,18 @@ struct Scene {
   std::vector<SceneObjectPtr> bodies;
   std::vector<Collider> colliders;
 
-  void collect(const SceneObjectPtr& o, const Affine& parentWorld) {
-    const Affine world = parentWorld * o->localTransform();
+  void collect(const SceneObjectPtr& o) {
     if (o->physicsKind() == PhysicsKind::Dynamic) bodies.push_back(o);
     if (o->physicsKind() == PhysicsKind::StaticPerBlock) {
       auto shape = std::dynamic_pointer_cast<VoxelShape>(o);
-      auto inverse = world.inverse();
+      auto inverse = o->worldTransform().inverse();
       if (shape && inverse && shape->blockCount() > 0) {
         Affine toBlocks = *inverse;
         toBlocks.t = toBlocks.t + shape->pivot();
         colliders.push_back({shape, toBlocks});
       }
     }
-    for (const auto& c : o->children()) collect(c, world);
+    for (const auto& c : o->children()) collect(c);
   }
 };
 
@@ -110,7 +109,7 @@ AxisBox bodyBox(const SceneObject& body, const AxisBox& local) {
 void PhysicsIntegrator::step(SceneObject& root, double dt) const {
   if (!(dt > 0)) return;
   Scene scene;
-  scene.collect(root.shared_from_this(), Affine::identity());
+  scene.collect(root.shared_from_this());
   const double g = gravity.length();
   for (const auto& body : scene.bodies) {
     PhysicsState& st = body->physics_;

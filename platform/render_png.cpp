@@ -25,7 +25,7 @@ std::string libpngMessage(const png_image& img) { return img.message[0] ? img.me
 
 }  // namespace
 
-PngDecodeResult decodePng(const ByteData& bytes) {
+PngDecodeResult decodePng(const ByteData& bytes, std::int64_t maxPixels) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
     return {std::nullopt, "not a PNG image"};
@@ -33,8 +33,9 @@ PngDecodeResult decodePng(const ByteData& bytes) {
   if (!png_image_begin_read_from_memory(&png.img, bytes.data(), bytes.size())) {
     return {std::nullopt, "bad PNG image: " + libpngMessage(png.img)};
   }
+  const std::int64_t pixels = std::int64_t{png.img.width} * png.img.height;
   if (png.img.width == 0 || png.img.height == 0 || png.img.width > kMaxPngSide ||
-      png.img.height > kMaxPngSide) {
+      png.img.height > kMaxPngSide || pixels > maxPixels) {
     return {std::nullopt,
             "PNG image too large: " + std::to_string(png.img.width) + "x" + std::to_string(png.img.height)};
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/script.hpp"
 #include "platform/system_access.hpp"
@@ -23,6 +24,7 @@ std::shared_ptr<SceneObject> SceneObject::create(std::string name) {
 std::shared_ptr<SceneObject> SceneObject::createSceneRoot() {
   auto root = create("root");
   root->sceneRoot_ = true;
+  root->scene_ = root.get();
   return root;
 }
 
@@ -43,7 +45,11 @@ SceneObject::SceneObject(const SceneObject& o)
       physics_(o.physics_) {}
 
 SceneObject::~SceneObject() {
-  for (auto& c : children_) c->parent_.reset();
+  for (auto& c : children_) {
+    c->parent_.reset();
+    c->setScene(nullptr);
+    c->invalidateWorld();
+  }
 }
 
 std::shared_ptr<SceneObject> SceneObject::child(std::size_t index) const {
@@ -57,21 +63,20 @@ bool SceneObject::isAncestorOf(const SceneObject& other) const {
   return false;
 }
 
-bool SceneObject::isInScene() const {
-  const SceneObject* top = this;
-  for (auto p = parent(); p; p = p->parent()) top = p.get();
-  return top->sceneRoot_;
-}
-
 void SceneObject::addChild(const std::shared_ptr<SceneObject>& c, KeepWorld keep) {
   if (!c || c.get() == this || c->isAncestorOf(*this)) return;
   const Vec3 pos = c->position();
   const Quaternion rot = c->worldQuaternion();
   const EulerRotation angles = c->rotation();
   const Vec3 scale = c->lossyScale();
-  c->removeFromParent();
+  if (auto old = c->parent()) {
+    auto& kids = old->children_;
+    if (auto it = std::find(kids.rbegin(), kids.rend(), c); it != kids.rend()) kids.erase(std::next(it).base());
+  }
   c->parent_ = weak_from_this();
   children_.push_back(c);
+  c->setScene(scene_);
+  c->invalidateWorld();
   if (keep == KeepWorld::Yes) {
     c->setPosition(pos);
     // Under an unturned parent the angles read back as they read before.
@@ -80,15 +85,20 @@ void SceneObject::addChild(const std::shared_ptr<SceneObject>& c, KeepWorld keep
     } else {
       c->setRotation(rot);
     }
-    c->localScale_ = divide(scale, lossyScale());
+    c->setLocalScale(divide(scale, lossyScale()));
   }
 }
 
 void SceneObject::removeChild(const std::shared_ptr<SceneObject>& c) {
-  auto it = std::find(children_.begin(), children_.end(), c);
-  if (it == children_.end()) return;
-  (*it)->parent_.reset();
+  // Searched from the back: the last attached usually goes first.
+  auto rit = std::find(children_.rbegin(), children_.rend(), c);
+  if (rit == children_.rend()) return;
+  auto it = std::next(rit).base();
+  const auto child = *it;
+  child->parent_.reset();
   children_.erase(it);
+  child->setScene(nullptr);
+  child->invalidateWorld();
 }
 
 void SceneObject::removeFromParent() {
@@ -105,18 +115,70 @@ std::shared_ptr<SceneObject> SceneObject::findDescendant(std::string_view name) 
 
 // Transforms.
 
+void SceneObject::setScene(SceneObject* scene) {
+  if (scene_ == scene) return;
+  std::vector<SceneObject*> stack{this};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->scene_ = scene;
+    for (const auto& c : o->children_) stack.push_back(c.get());
+  }
+}
+
+void SceneObject::invalidateWorld() {
+  if (!worldValid_) return;
+  std::vector<SceneObject*> stack{this};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->worldValid_ = false;
+    for (const auto& c : o->children_) {
+      if (c->worldValid_) stack.push_back(c.get());
+    }
+  }
+}
+
+const SceneObject::WorldCache& SceneObject::cachedWorld() const {
+  if (worldValid_) return cache_;
+  // The marked objects from here up to the first valid ancestor, then computed downwards.
+  std::vector<const SceneObject*> chain{this};
+  for (auto p = parent_.lock(); p && !p->worldValid_; p = p->parent_.lock()) chain.push_back(p.get());
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const SceneObject& o = **it;
+    const auto p = o.parent_.lock();
+    if (p) {
+      o.cache_.transform = p->cache_.transform * o.localTransform();
+      o.cache_.rotation = (p->cache_.rotation * o.localRotation_.quaternion()).normalized();
+      o.cache_.scale = p->cache_.scale * o.localScale_;
+    } else {
+      o.cache_ = {o.localTransform(), o.localRotation_.quaternion(), o.localScale_};
+    }
+    o.worldValid_ = true;
+  }
+  return cache_;
+}
+
+void SceneObject::setLocalScale(const Vec3& s) {
+  localScale_ = s;
+  invalidateWorld();
+}
+
 void SceneObject::setLocalPosition(const Vec3& p) {
   localPosition_ = p;
+  invalidateWorld();
   notify(WatchedField::LocalPosition);
 }
 
 void SceneObject::setLocalRotation(const EulerRotation& r) {
   localRotation_ = Rotation(r);
+  invalidateWorld();
   notify(WatchedField::LocalRotation);
 }
 
 void SceneObject::setLocalRotation(const Quaternion& q) {
   localRotation_ = Rotation(q);
+  invalidateWorld();
   notify(WatchedField::LocalRotation);
 }
 
@@ -124,10 +186,7 @@ Affine SceneObject::localTransform() const {
   return Affine::compose(localPosition_, localRotation_.quaternion(), localScale_);
 }
 
-Affine SceneObject::worldTransform() const {
-  auto p = parent();
-  return p ? p->worldTransform() * localTransform() : localTransform();
-}
+Affine SceneObject::worldTransform() const { return cachedWorld().transform; }
 
 Vec3 SceneObject::localToWorld(const Vec3& p) const { return worldTransform().point(p); }
 
@@ -146,6 +205,7 @@ Vec3 SceneObject::position() const {
 void SceneObject::setPosition(const Vec3& world) {
   auto p = parent();
   localPosition_ = p ? p->worldToLocal(world) : world;
+  invalidateWorld();
   notify(WatchedField::Position);
 }
 
@@ -155,10 +215,7 @@ EulerRotation SceneObject::rotation() const {
   return worldQuaternion().toEuler();
 }
 
-Quaternion SceneObject::worldQuaternion() const {
-  auto p = parent();
-  return p ? (p->worldQuaternion() * localRotation_.quaternion()).normalized() : localRotation_.quaternion();
-}
+Quaternion SceneObject::worldQuaternion() const { return cachedWorld().rotation; }
 
 void SceneObject::setRotation(const EulerRotation& r) {
   auto p = parent();
@@ -168,19 +225,18 @@ void SceneObject::setRotation(const EulerRotation& r) {
   } else {
     localRotation_ = Rotation(p->worldQuaternion().inverse() * Quaternion::fromEuler(r));
   }
+  invalidateWorld();
   notify(WatchedField::Rotation);
 }
 
 void SceneObject::setRotation(const Quaternion& q) {
   auto p = parent();
   localRotation_ = Rotation(p ? p->worldQuaternion().inverse() * q : q);
+  invalidateWorld();
   notify(WatchedField::Rotation);
 }
 
-Vec3 SceneObject::lossyScale() const {
-  auto p = parent();
-  return p ? p->lossyScale() * localScale_ : localScale_;
-}
+Vec3 SceneObject::lossyScale() const { return cachedWorld().scale; }
 
 Vec3 SceneObject::forward() const { return worldQuaternion().rotate(Vec3::forward()); }
 Vec3 SceneObject::right() const { return worldQuaternion().rotate(Vec3::right()); }

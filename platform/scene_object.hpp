@@ -61,7 +61,9 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   bool isAncestorOf(const SceneObject& other) const;
   bool isSceneRoot() const { return sceneRoot_; }
   // True when the topmost ancestor (or the object itself) is a scene root.
-  bool isInScene() const;
+  bool isInScene() const { return scene_ != nullptr; }
+  // That scene root, or null. Kept up to date on every attach and detach, so it costs O(1).
+  const SceneObject* sceneRoot() const { return scene_; }
 
   // Local transform. Writing one fires the watchers of that field.
   const Vec3& localPosition() const { return localPosition_; }
@@ -71,9 +73,12 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   void setLocalRotation(const EulerRotation& r);
   void setLocalRotation(const Quaternion& q);
   const Vec3& localScale() const { return localScale_; }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalScale(const Vec3& s);
 
-  // World transform, through every ancestor.
+  // World transform, through every ancestor. The world transform, rotation and scale are
+  // cached: a local write or a move to another parent marks the object and its subtree, and
+  // a read recomputes only the marked objects on its way up, so a frame that changes nothing
+  // costs nothing and a change costs the subtree below it.
   Vec3 position() const;
   void setPosition(const Vec3& p);
   // Under no parent or an unturned one, the angles as last written.
@@ -200,12 +205,25 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
 
  private:
   friend class PhysicsIntegrator;
+  struct WorldCache {
+    Affine transform;
+    Quaternion rotation;
+    Vec3 scale = Vec3::one();
+  };
+  const WorldCache& cachedWorld() const;
+  // Marks the object and its subtree for recomputation (a marked object's subtree is marked).
+  void invalidateWorld();
+  // Sets the scene root of the object and its subtree (which always share it).
+  void setScene(SceneObject* scene);
   void notify(WatchedField field);
   std::optional<Value> getComponent(std::string_view field, char axis) const;
   bool setComponent(std::string_view field, char axis, double v);
 
   std::string name_;
   bool sceneRoot_ = false;
+  SceneObject* scene_ = nullptr;
+  mutable WorldCache cache_;
+  mutable bool worldValid_ = false;
   std::weak_ptr<SceneObject> parent_;
   std::vector<std::shared_ptr<SceneObject>> children_;
   Vec3 localPosition_;

@@ -9,15 +9,4 @@ void Console::print(std::string line) {
   lines_.push_back(std::move(line));
 }
 
-std::optional<std::string> ScriptLimiter::run(const std::function<void()>& fn) {
-  try {
-    if (fn) fn();
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  } catch (...) {
-    return std::string("unknown error");
-  }
-}
-
 }  // namespace oblar

@@ -32,11 +32,25 @@ class Console {
 };
 
 // Runs callbacks under the execution limits: an error is given back as text, never raised.
-// This engine layer enforces no time budget of its own; it contains exceptions.
+// This engine layer enforces no time budget of its own; it contains exceptions. The callable
+// is called where it stands, never wrapped, so a run takes no allocation.
 class ScriptLimiter {
  public:
-  // Gives the error text, or none on success.
-  static std::optional<std::string> run(const std::function<void()>& fn);
+  // Gives the error text, or none on success. An empty function does nothing.
+  template <class F>
+  static std::optional<std::string> run(F&& fn) {
+    try {
+      if constexpr (requires { static_cast<bool>(fn); }) {
+        if (!static_cast<bool>(fn)) return std::nullopt;
+      }
+      fn();
+      return std::nullopt;
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    } catch (...) {
+      return std::string("unknown error");
+    }
+  }
 
   // Runs fn, giving back its result or, on failure, the error text.
   template <class R>

@@ -21,42 +21,57 @@ TimerHandle Timers::every(double seconds, std::function<void()> fn) {
 
 TimerHandle Timers::add(double seconds, double interval, std::function<void()> fn) {
   auto state = std::make_shared<TimerHandle::State>();
-  entries_.push_back({now_ + std::max(0.0, seconds), nextSeq_++, interval, std::move(fn), state});
+  push({now_ + std::max(0.0, seconds), nextSeq_++, interval, std::move(fn), state});
+  if (heap_.size() >= compactAt_) dropCancelled();
   return TimerHandle(state);
 }
 
+void Timers::push(Entry entry) {
+  heap_.push_back(std::move(entry));
+  std::push_heap(heap_.begin(), heap_.end(), later);
+}
+
+Timers::Entry Timers::pop() {
+  std::pop_heap(heap_.begin(), heap_.end(), later);
+  Entry entry = std::move(heap_.back());
+  heap_.pop_back();
+  return entry;
+}
+
+void Timers::dropCancelled() {
+  std::erase_if(heap_, [](const Entry& e) { return e.state->cancelled; });
+  std::make_heap(heap_.begin(), heap_.end(), later);
+  compactAt_ = std::max<std::size_t>(64, 2 * heap_.size());
+}
+
 std::size_t Timers::pending() const {
-  return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.state->cancelled; });
+  return std::count_if(heap_.begin(), heap_.end(), [](const Entry& e) { return !e.state->cancelled; });
 }
 
 void Timers::advanceTo(double time) {
   now_ = std::max(now_, time);
   const std::uint64_t frameStart = nextSeq_;
-  std::vector<std::uint64_t> firedRepeating;
-  for (;;) {
-    std::erase_if(entries_, [](const Entry& e) { return e.state->cancelled; });
-    // The earliest due entry; timers made during this frame wait for the next one.
-    auto it = entries_.end();
-    for (auto e = entries_.begin(); e != entries_.end(); ++e) {
-      if (e->due > now_ || e->seq >= frameStart) continue;
-      if (std::find(firedRepeating.begin(), firedRepeating.end(), e->seq) != firedRepeating.end()) continue;
-      if (it == entries_.end() || e->due < it->due || (e->due == it->due && e->seq < it->seq)) it = e;
+  // Timers made during this frame and repeating timers that fired wait for the next one.
+  std::vector<Entry> waiting;
+  while (!heap_.empty() && heap_.front().due <= now_) {
+    Entry entry = pop();
+    if (entry.state->cancelled) continue;
+    if (entry.seq >= frameStart) {
+      waiting.push_back(std::move(entry));
+      continue;
     }
-    if (it == entries_.end()) break;
-    Entry entry = std::move(*it);
-    entries_.erase(it);
     if (entry.interval > 0) {
       // Reschedule first, so the callback may cancel its own timer. It keeps its place among
-      // equals and waits for the next frame.
+      // equals.
       Entry next{entry.due + entry.interval, entry.seq, entry.interval, entry.fn, entry.state};
-      firedRepeating.push_back(entry.seq);
       if (next.due <= now_) next.due = now_ + entry.interval;
-      entries_.push_back(std::move(next));
+      waiting.push_back(std::move(next));
     } else {
       entry.state->done = true;
     }
     if (auto err = ScriptLimiter::run(entry.fn)) console_.print("❌ " + *err);
   }
+  for (auto& entry : waiting) push(std::move(entry));
 }
 
 }  // namespace oblar

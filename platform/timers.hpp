@@ -31,6 +31,10 @@ class TimerHandle {
 
 // Timers run on the world's clock, in due-time order (creation order among equals), when the
 // frame reaches them. A repeating timer fires at most once a frame.
+//
+// The timers wait in a binary heap ordered by (due time, creation number): a frame costs
+// O((f + 1) log n) for f firings among n timers. Cancelled timers leave the heap when they come
+// due, or earlier when they make up half of it.
 class Timers {
  public:
   explicit Timers(Console& console) : console_(console) {}
@@ -52,12 +56,20 @@ class Timers {
     std::function<void()> fn;
     std::shared_ptr<TimerHandle::State> state;
   };
+  // The heap's order: the earliest due (then the first made) on top.
+  static bool later(const Entry& a, const Entry& b) {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+  }
   TimerHandle add(double seconds, double interval, std::function<void()> fn);
+  void push(Entry entry);
+  Entry pop();
+  void dropCancelled();
 
   Console& console_;
   double now_ = 0;
   std::uint64_t nextSeq_ = 0;
-  std::vector<Entry> entries_;
+  std::vector<Entry> heap_;
+  std::size_t compactAt_ = 64;
 };
 
 }  // namespace oblar

@@ -1,6 +1,7 @@
 #include "platform/world.hpp"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/camera.hpp"
 #include "platform/device_bridge.hpp"
@@ -68,38 +69,39 @@ void World::step(double dt) {
   announce(1, {Value(dt)});  // Tick
   if (auto hook = hooks_.onTick) report(ScriptLimiter::run([&] { hook(dt); }));
   runGuarded([&] { physics_->step(*root_, dt); });
-  tickObjects(dt);
-  placeCameras();
+  const FrameWalk walk = walkScene();
+  tickObjects(walk.ticking, dt);
+  placeCameras(walk.cameras);
 }
 
-void World::placeCameras() {
-  // Collected first: placing a camera runs its watchers, which may change the tree.
-  std::vector<std::shared_ptr<SceneCamera>> cameras;
+World::FrameWalk World::walkScene() const {
+  // One pre-order walk collects what the frame calls: ticks may add, move or remove objects
+  // and placing a camera runs its watchers, so both lists are taken before any is called.
+  FrameWalk walk;
   std::vector<SceneObject*> stack{root_.get()};
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
-    if (auto* camera = dynamic_cast<SceneCamera*>(o)) cameras.push_back(std::static_pointer_cast<SceneCamera>(camera->shared_from_this()));
-    for (const auto& c : o->children()) stack.push_back(c.get());
-  }
-  for (const auto& camera : cameras) runGuarded([&] { camera->applyMode(); });
-}
-
-void World::tickObjects(double dt) {
-  // Snapshot first: ticks may add, move or remove objects.
-  std::vector<std::weak_ptr<SceneObject>> order;
-  std::vector<SceneObject*> stack{root_.get()};
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    order.push_back(o->weak_from_this());
+    if (o->tick()) walk.ticking.push_back(o->weak_from_this());
+    if (typeid(*o) == typeid(SceneCamera))
+      walk.cameras.push_back(std::static_pointer_cast<SceneCamera>(o->shared_from_this()));
     const auto& kids = o->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
   }
-  for (const auto& weak : order) {
+  return walk;
+}
+
+void World::placeCameras(const std::vector<std::shared_ptr<SceneCamera>>& cameras) {
+  for (const auto& camera : cameras) {
+    if (camera->sceneRoot() == root_.get()) runGuarded([&] { camera->applyMode(); });
+  }
+}
+
+void World::tickObjects(const std::vector<std::weak_ptr<SceneObject>>& ticking, double dt) {
+  for (const auto& weak : ticking) {
     auto o = weak.lock();
     if (!o || !o->tick()) continue;
-    if (o != root_ && !root_->isAncestorOf(*o)) continue;  // left the scene meanwhile
+    if (o->sceneRoot() != root_.get()) continue;  // left the scene meanwhile
     auto fn = o->tick();
     report(ScriptLimiter::run([&] { fn(*o, dt); }));
   }

@@ -73,7 +73,9 @@ class World {
   void removePoller(std::size_t id);
 
   // One frame: timers, deliveries, Tick, the tick hook, the physics step, every scene
-  // object's tick, then the cameras' modes place the cameras.
+  // object's tick, then the cameras' modes place the cameras. The objects that tick and the
+  // cameras are found in one walk after the physics step; an object given a tick during
+  // the frame ticks from the next one.
   void step(double dt);
 
   // Runs a call of the platform into the app (a hook, a callback); an exception escaping it
@@ -85,8 +87,13 @@ class World {
     std::string_view name;
     std::shared_ptr<void> instance;
   };
-  void tickObjects(double dt);
-  void placeCameras();
+  struct FrameWalk {
+    std::vector<std::weak_ptr<SceneObject>> ticking;
+    std::vector<std::shared_ptr<SceneCamera>> cameras;
+  };
+  FrameWalk walkScene() const;
+  void tickObjects(const std::vector<std::weak_ptr<SceneObject>>& ticking, double dt);
+  void placeCameras(const std::vector<std::shared_ptr<SceneCamera>>& cameras);
   void report(const std::optional<std::string>& error);
 
   Platform& platform_;

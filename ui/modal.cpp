@@ -148,8 +148,13 @@ void Modal::layoutPass() {
   if (shouldRefreshContent) rebuild(*active);
   const UINodePtr shownNode = shown_.node;
   if (shownNode && !shownNode->isRemoved()) {
-    apply(modal::layoutWindow(measure(*active, shownNode)));
-    if (auto fn = shownNode->parentDidResize) fn(*shownNode);
+    modal::Layout layout = modal::layoutWindow(measure(*active, shownNode));
+    const bool changed = !applied_ || !(*applied_ == layout) || appliedNode_.lock() != shownNode;
+    apply(layout);
+    applied_ = std::move(layout);
+    appliedNode_ = shownNode;
+    // The content hears of a new size only: a request from its callback then settles.
+    if (auto fn = shownNode->parentDidResize; fn && changed) fn(*shownNode);
   }
   laying_ = false;
   if (shownNode && !shownNode->isRemoved()) callPosition(false);

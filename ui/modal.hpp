@@ -159,6 +159,9 @@ class Modal : public BasicModal<ModalContent>, public std::enable_shared_from_th
   std::weak_ptr<ModalContent> tabsOwner_;
   Shown shown_;
   bool laying_ = false;
+  // What the last pass applied: a pass that changes neither tells the content nothing.
+  std::optional<modal::Layout> applied_;
+  std::weak_ptr<UINode> appliedNode_;
 };
 
 class ModalModule {

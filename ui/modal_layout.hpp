@@ -43,6 +43,8 @@ struct TabPlacement {
   bool showsLabel = true;
   // Where the shown text sits in the tab.
   Vec2 textPos;
+
+  bool operator==(const TabPlacement&) const = default;
 };
 
 struct LayoutInput {
@@ -76,6 +78,8 @@ struct Layout {
   // Positions, one for each input element, in the same order.
   std::vector<Vec2> topLeft, topCenter, bottomLeft, bottomCenter, bottomRight;
   std::vector<TabPlacement> tabs;
+
+  bool operator==(const Layout&) const = default;
 };
 
 Layout layoutWindow(const LayoutInput& in);

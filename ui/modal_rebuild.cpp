@@ -99,11 +99,16 @@ void Modal::makeIconFrame(const std::string& icon) {
   text->setParent(iconFrame_);
   const double inset = UIKitInstance::kButtonPadding + UIKitInstance::kButtonBorder;
   text->setPos(inset, inset);
-  std::weak_ptr<FrameNode> frame = iconFrame_;
-  text->contentDidResize = [frame, inset](UINode& t) {
-    if (auto f = frame.lock()) f->setSize(t.size() + Vec2(2 * inset, 2 * inset));
+  // The frame follows its text: a text write tells the text, a font change tells the frame.
+  std::weak_ptr<TextNode> weakText = text;
+  iconFrame_->contentDidResize = [weakText, inset](UINode& frame) {
+    if (auto t = weakText.lock(); t && !t->isRemoved()) frame.setSize(t->size() + Vec2(2 * inset, 2 * inset));
   };
-  text->contentDidResize(*text);
+  std::weak_ptr<FrameNode> frame = iconFrame_;
+  text->contentDidResize = [frame](UINode&) {
+    if (auto f = frame.lock(); f && !f->isRemoved()) f->contentDidResize(*f);
+  };
+  iconFrame_->contentDidResize(*iconFrame_);
   iconFrame_->setParent(topBar_);
   shown_.topLeft.push_back(iconFrame_);
 }

@@ -17,9 +17,19 @@ namespace oblar {
 
 namespace {
 
-// What a hittable object carries: the node it belongs to.
+// What a hittable object carries: the node it belongs to, and its place among the kit's links.
 struct NodeLink {
+  NodeLink(std::weak_ptr<UINode> n, std::weak_ptr<uikit::Shared::Links> l, std::uint64_t s)
+      : node(std::move(n)), links(std::move(l)), seq(s) {}
+  ~NodeLink() {
+    if (auto l = links.lock()) l->objects.erase(seq);
+  }
+  NodeLink(const NodeLink&) = delete;
+  NodeLink& operator=(const NodeLink&) = delete;
+
   std::weak_ptr<UINode> node;
+  std::weak_ptr<uikit::Shared::Links> links;
+  std::uint64_t seq;
 };
 
 bool isEmptyObject(const SceneObject& o) { return typeid(o) == typeid(SceneObject); }
@@ -39,6 +49,11 @@ struct UIKitInstance::Listeners {
 UIKit::UIKit(World& world) : world_(world), state_(std::make_shared<uikit::Shared>()) {
   shared_ = std::shared_ptr<UIKitInstance>(new UIKitInstance(world_, state_, nullptr));
   shared_->build();
+}
+
+UIKit::UIKit(World& world, const SystemAccess& access) : UIKit(world) {
+  if (!world_.platform().isSystemAccess(&access)) throw ScriptError("uikit requires System privileges");
+  state_->access = &access;
 }
 
 UIKit::~UIKit() = default;
@@ -70,6 +85,10 @@ UIKitInstance::~UIKitInstance() {
   }
   if (selector_) selector_->close();
   rootChildren_.clear();
+  texts_.clear();
+  // The newest first, so each object leaves the end of its parent's children.
+  auto nodes = std::move(nodes_);
+  while (!nodes.empty()) nodes.erase(std::prev(nodes.end()));
   if (root_) root_->removeFromParent();
   if (camera_) camera_->removeFromParent();
 }
@@ -102,7 +121,9 @@ void UIKitInstance::listen() {
         name,
         [weak, fn](const Args& args) {
           auto self = weak.lock();
-          return self ? fn(*self, args) : false;
+          bool captured = false;
+          if (self) self->contain([&] { captured = fn(*self, args); });
+          return captured;
         },
         config);
     listeners_->all.push_back(l);
@@ -187,7 +208,12 @@ void UIKitInstance::fitCollisionBox(ImageQuad& quad) {
 }
 
 void UIKitInstance::link(SceneObject& object, const std::shared_ptr<UINode>& node) {
-  object.emplaceExtension<NodeLink>(NodeLink{node});
+  auto* ui = node->instance();
+  if (!ui) return;
+  auto& links = *ui->shared_->links;
+  const std::uint64_t seq = links.next++;
+  object.emplaceExtension<NodeLink>(node, ui->shared_->links, seq);
+  links.objects.emplace(seq, &object);
 }
 
 void UIKitInstance::unlink(SceneObject& object) { object.removeExtension<NodeLink>(); }
@@ -204,12 +230,19 @@ void UIKitInstance::eraseRootChild(const UINode& node) {
 
 void UIKitInstance::forget(const UINode& node) {
   texts_.erase(node.id());
+  nodes_.erase(node.id());
   if (pressed_.get() == &node) pressed_.reset();
   if (shared_->focused.get() == &node) unfocusFocused();
 }
 
 void UIKitInstance::unfocusFocused() {
-  if (auto input = std::exchange(shared_->focused, nullptr)) input->unfocus();
+  if (auto input = std::exchange(shared_->focused, nullptr)) contain([&] { input->unfocus(); });
+}
+
+bool UIKitInstance::contain(const std::function<void()>& handler) {
+  auto error = ScriptLimiter::run(handler);
+  if (error) world_.console().print("❌ " + *error);
+  return !error;
 }
 
 Vec3 UIKitInstance::restPosition() const {
@@ -256,12 +289,12 @@ void UIKitInstance::onScreenResize() {
     for (const auto& t : texts) {
       if (!t->label()) continue;
       if (auto size = fontSizeOf(t->fontsize())) t->label()->setFontSize(*size);
-      if (auto p = t->parent()) p->contentDidResizeWrapper();
+      if (auto p = t->parent()) contain([&] { p->contentDidResizeWrapper(); });
     }
   }
   auto nodes = rootChildren_;
   for (const auto& n : nodes) {
-    if (auto cb = n->parentDidResize) cb(*n);
+    if (auto cb = n->parentDidResize) contain([&] { cb(*n); });
   }
 }
 

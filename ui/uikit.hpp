@@ -3,11 +3,14 @@
 // UI coordinates are screen points with the origin at the bottom left. Each instance has its
 // own orthographic camera and a root object that every node hangs under; the shared instance
 // is what loading the module gives, the system instance is drawn on the elevated layer and
-// served first for pointer input. Presses are found by a ray into the kit's collision group,
+// served first for pointer input. Presses are found among the kit's hittable objects: a 2D
+// test of each one's screen rectangle, then an exact ray test of those under the pointer,
 // keys go to the one focused text input, and layout flows through two callbacks: sizes down
 // with parentDidResize, content sizes up with contentDidResize.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,11 +38,18 @@ class SystemAccess;
 struct Theme;
 
 namespace uikit {
-// What both instances share: the one focused text input and the privilege the system
-// instance was requested with (for the clipboard).
+// What both instances share: the one focused text input and the privilege the kit was
+// loaded with, or else the one the system instance was requested with (for the clipboard).
 struct Shared {
   std::shared_ptr<TextInputNode> focused;
   const SystemAccess* access = nullptr;
+  // Every object of both instances that points back at its node, in link order: the
+  // candidates of the hit test. An object leaves it when it is unlinked or destroyed.
+  struct Links {
+    std::map<std::uint64_t, SceneObject*> objects;
+    std::uint64_t next = 0;
+  };
+  std::shared_ptr<Links> links = std::make_shared<Links>();
 };
 }  // namespace uikit
 
@@ -126,9 +136,10 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   static void link(SceneObject& object, const std::shared_ptr<UINode>& node);
   static void unlink(SceneObject& object);
   static UINodePtr nodeOf(const SceneObject& object);
-  // Attaches a new node under the root.
+  // Keeps a new node until it is removed and attaches it under the root.
   template <class T>
   std::shared_ptr<T> adopt(std::shared_ptr<T> node) {
+    nodes_.emplace(node->id(), node);
     node->setParent(root_);
     return node;
   }
@@ -151,6 +162,9 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   Vec3 restPosition() const;
   // Clears the kit's focus, then lets the input go.
   void unfocusFocused();
+  // Runs a handler of the screens; an error it raises is printed as "❌ <error>" and goes no
+  // further, so the kit's own listeners keep routing. Gives false when it failed.
+  bool contain(const std::function<void()>& handler);
 
   void eraseRootChild(const UINode& node);
   void forget(const UINode& node);
@@ -167,6 +181,9 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   const SystemAccess* access_;
   std::shared_ptr<SceneCamera> camera_;
   SceneObjectPtr root_;
+  // Every live node, kept from creation until remove: detaching, hiding or moving a node never
+  // ends it.
+  std::map<int, UINodePtr> nodes_;
   std::vector<UINodePtr> rootChildren_;
   std::map<int, std::weak_ptr<TextNode>> texts_;
   int nextId_ = 1;
@@ -184,8 +201,10 @@ class UIKit {
  public:
   static constexpr std::string_view kName = "uikit";
 
-  // Builds the shared instance.
+  // Builds the shared instance. Loaded with the platform's privilege, the kit reads the
+  // clipboard with it in every world; without, only once the system instance was asked for.
   explicit UIKit(World& world);
+  UIKit(World& world, const SystemAccess& access);
   ~UIKit();
   UIKit(const UIKit&) = delete;
   UIKit& operator=(const UIKit&) = delete;

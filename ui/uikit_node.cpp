@@ -12,8 +12,10 @@ UINode::UINode(const std::shared_ptr<UIKitInstance>& ui, uikit::NodeType type, S
     : ui_(ui), id_(ui->nextId()), type_(type), object_(std::move(object)) {}
 
 UINode::~UINode() {
-  // A node nobody holds any more takes its drawing with it.
+  // A node nobody holds any more takes its drawing with it; the children go newest first, so
+  // each object leaves the end of this node's object's children.
   if (object_) object_->removeFromParent();
+  while (!children_.empty()) children_.pop_back();
 }
 
 bool UINode::isAncestorOf(const UINode& other) const {

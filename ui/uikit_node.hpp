@@ -1,8 +1,9 @@
 // UI nodes: the elements every screen is built of.
 //
 // A node is drawn by one scene object that hangs, directly or through other nodes, under its
-// instance's root. Parents own their child nodes and the instance owns the nodes at its root;
-// anything that may outlive a node holds a weak_ptr to it and tests isRemoved().
+// instance's root. The instance keeps every node it made until the node is removed, so a node
+// that is detached, hidden or moved elsewhere lives on; anything that may outlive a node holds
+// a weak_ptr to it and tests isRemoved().
 #pragma once
 
 #include <concepts>

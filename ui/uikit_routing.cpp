@@ -1,5 +1,6 @@
 // Pointer routing: the hit test, and the press, release, drag and cancel of the one pointer
 // an instance follows.
+#include <cmath>
 #include <utility>
 
 #include "core/sfx.hpp"
@@ -11,15 +12,44 @@
 
 namespace oblar {
 
+namespace {
+
+// Whether the point may fall inside the object's collision box as drawn: its world box's XY
+// extent, taken straight from the cached world transform. Never false for a real hit.
+bool mayCover(const SceneObject& object, double x, double y) {
+  const auto box = object.collisionBox();
+  if (!box) return false;
+  const Affine world = object.worldTransform();
+  const Vec3 c = box->center(), h = box->size() * 0.5;
+  const double cx = world.m[0] * c.x + world.m[1] * c.y + world.m[2] * c.z + world.t.x;
+  const double cy = world.m[3] * c.x + world.m[4] * c.y + world.m[5] * c.z + world.t.y;
+  const double hx = std::fabs(world.m[0]) * h.x + std::fabs(world.m[1]) * h.y + std::fabs(world.m[2]) * h.z;
+  const double hy = std::fabs(world.m[3]) * h.x + std::fabs(world.m[4]) * h.y + std::fabs(world.m[5]) * h.z;
+  const double slack = 1e-9 * (1 + std::fabs(cx) + std::fabs(cy) + hx + hy);
+  return std::fabs(x - cx) <= hx + slack && std::fabs(y - cy) <= hy + slack;
+}
+
+}  // namespace
+
 std::optional<UIKitInstance::Hit> UIKitInstance::hitTest(const PointerInput& event) const {
+  // The kit's objects stand in front of an orthographic camera looking along +Z, so a press
+  // is a point: a 2D scan of the linked objects, an exact ray test only under the point.
   const auto& s = world_.screen();
-  const SceneRay ray({(event.x - 0.5) * s.width(), (event.y - 0.5) * s.height(), 0}, {0, 0, 1});
-  auto impact = ray.cast(*world_.root(), CollisionGroups{uikit::UI_COLLISION_GROUP});
-  if (!impact) return std::nullopt;
-  SceneObjectPtr object = impact->shape ? SceneObjectPtr(impact->shape) : impact->object;
+  const Vec3 origin((event.x - 0.5) * s.width(), (event.y - 0.5) * s.height(), 0);
+  const SceneRay ray(origin, {0, 0, 1});
+  std::optional<RayImpact> best;
+  for (const auto& [seq, object] : shared_->links->objects) {
+    if (object->sceneRoot() != world_.root().get() || object->physicsKind() == PhysicsKind::Disabled ||
+        !object->collisionGroups().has(uikit::UI_COLLISION_GROUP) || !mayCover(*object, origin.x, origin.y))
+      continue;
+    auto impact = ray.castAgainst(*object);
+    if (impact && (!best || impact->distance < best->distance)) best = std::move(impact);
+  }
+  if (!best) return std::nullopt;
+  SceneObjectPtr object = best->shape ? SceneObjectPtr(best->shape) : best->object;
   auto node = object ? nodeOf(*object) : nullptr;
   if (!node) return std::nullopt;
-  return Hit{node, PointerHit{object, impact->block, 0, 0}};
+  return Hit{node, PointerHit{object, best->block, 0, 0}};
 }
 
 Vec2 UIKitInstance::offsetOf(const UINode& node) {
@@ -40,7 +70,7 @@ bool UIKitInstance::onPointerDown(const PointerInput& event) {
     const Vec2 offset = offsetOf(*node);
     hit->hit.x = event.x * s.width() - offset.x;
     hit->hit.y = event.y * s.height() - offset.y;
-    node->press(hit->hit);
+    contain([&] { node->press(hit->hit); });
   }
   if (!node->isRemoved()) {
     const std::string sound = node->pressSound();
@@ -62,9 +92,9 @@ bool UIKitInstance::onPointerUp(const PointerInput& event) {
   if (!node || node->isRemoved()) return false;
   auto hit = hitTest(event);
   if (hit && hit->node == node && node->hasOnRelease()) {
-    node->release(hit->hit);
+    contain([&] { node->release(hit->hit); });
   } else {
-    node->cancel();
+    contain([&] { node->cancel(); });
   }
   return true;
 }
@@ -74,7 +104,7 @@ bool UIKitInstance::onPointerDrag(const PointerInput& event) {
   auto node = pressed_;
   const auto& s = world_.screen();
   const Vec2 offset = offsetOf(*node);
-  node->drag(event.x * s.width() - offset.x, event.y * s.height() - offset.y);
+  contain([&] { node->drag(event.x * s.width() - offset.x, event.y * s.height() - offset.y); });
   return true;
 }
 
@@ -83,7 +113,7 @@ bool UIKitInstance::onPointerCancel(int index) {
   pointerIndex_.reset();
   auto node = std::exchange(pressed_, nullptr);
   if (!node || node->isRemoved()) return false;
-  node->cancel();
+  contain([&] { node->cancel(); });
   return true;
 }
 

@@ -196,11 +196,16 @@ void TextInputNode::focus() {
       LocalEvent::Name::KeyboardInput,
       [weak](const Args& a) {
         auto input = weak.lock();
-        if (!input || a.size() < 4) return false;
+        auto* owner = input ? input->instance() : nullptr;
+        if (!owner || a.size() < 4) return false;
         const std::string* character = a[0].asText();
-        return input->onKey(character ? *character : std::string(),
-                            static_cast<int>(a[1].asInteger().value_or(0)),
-                            static_cast<int>(a[2].asInteger().value_or(0)), a[3].truthy());
+        bool captured = a[3].truthy();  // a key press stays the input's when a handler fails
+        owner->contain([&] {
+          captured = input->onKey(character ? *character : std::string(),
+                                  static_cast<int>(a[1].asInteger().value_or(0)),
+                                  static_cast<int>(a[2].asInteger().value_or(0)), a[3].truthy());
+        });
+        return captured;
       },
       config);
   dt_ = 0;

@@ -145,12 +145,16 @@ TEST(SystemApiTest, FriendRequestBodies) {
   EXPECT_FALSE(sent.failed);
 }
 
-TEST(SystemApiTest, BadFriendRequestArgumentsReportThroughTheCallbackOnly) {
+TEST(SystemApiTest, BadFriendRequestArgumentsReportThroughTheCallback) {
   ApiFixture f;
   Outcome badId, badAccept;
-  RequestHandle h;
-  EXPECT_NO_THROW(h = f.systemApi().sendFriendRequest(std::nullopt, Capture{&badId}));
-  EXPECT_FALSE(h.refersToRequest());
+  // A missing user ID is reported to the callback, then raised.
+  try {
+    f.systemApi().sendFriendRequest(std::nullopt, Capture{&badId});
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "api:sendFriendRequest(userID, callback) - userID must be a string");
+  }
   f.systemApi().replyToFriendRequest("u4", std::nullopt, Capture{&badAccept});
   EXPECT_EQ(badId.calls, 1);
   EXPECT_TRUE(badId.failed);

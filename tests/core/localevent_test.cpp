@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ TEST_F(BusTest, NamesAndTypeForms) {
   EXPECT_EQ(Name::lookup("NoSuchEvent"), std::nullopt);
   EXPECT_EQ(Name::text(17), "OpenChat");
   EXPECT_EQ(Name::text(44), "");
+  static_assert(std::is_same_v<LocalEvent::name, LocalEvent::Name>);
+  EXPECT_EQ(LocalEvent::name::PointerDown, 10);
   EXPECT_EQ(LocalEvent::toString(), "[LocalEvent]");
   EXPECT_EQ(Name::toString(), "[LocalEventName]");
   EXPECT_EQ(add("x", "a")->toString(), "[LocalEventListener]");

@@ -21,12 +21,16 @@ TEST(JsonCodecTest, RoundTripsTheJsonKinds) {
 }
 
 TEST(JsonCodecTest, BadTextGivesAnErrorNeverAThrow) {
-  for (std::string_view text : {"", "{", "<html>", "[1,]", "\"\xff\"", "{\"a\":1} x"}) {
+  using namespace std::string_view_literals;
+  // Text after the value is refused, a NUL byte and what follows it included.
+  for (std::string_view text : {""sv, "{"sv, "<html>"sv, "[1,]"sv, "\"\xff\""sv, "{\"a\":1} x"sv, "1 2"sv,
+                                "1\0"sv, "1\0 2"sv, "{\"a\":1}\0{\"b\":2}"sv, "[\"a\0\"]"sv}) {
     auto d = JsonCodec::decode(text);
     EXPECT_TRUE(d.error) << text;
     EXPECT_TRUE(d.value.isNil()) << text;
   }
   EXPECT_FALSE(JsonCodec::decode("nope").error->starts_with("[json"));
+  EXPECT_EQ(JsonCodec::decode(" 12 \n").value, Value(12));
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_TRUE(JsonCodec::decode(deep).error);
   const std::string fine = std::string(100, '[') + std::string(100, ']');

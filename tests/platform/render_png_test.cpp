@@ -46,6 +46,11 @@ TEST(RenderPngTest, BadBytesGiveAnErrorAndNoImage) {
   ByteData huge = good;
   putBigEndian(huge, 16, 100000);
   putBigEndian(huge, 29, crc32(&huge[12], 17));
+  // 4096 x 4096 (within the side limit, over the default pixel budget).
+  ByteData overBudget = good;
+  putBigEndian(overBudget, 16, 4096);
+  putBigEndian(overBudget, 20, 4096);
+  putBigEndian(overBudget, 29, crc32(&overBudget[12], 17));
   ByteData jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'};
   struct Case {
     const char* name;
@@ -55,11 +60,16 @@ TEST(RenderPngTest, BadBytesGiveAnErrorAndNoImage) {
   for (const Case& c : std::vector<Case>{{"empty", {}, "not a PNG image"},
                                          {"jpeg", jpeg, "not a PNG image"},
                                          {"truncated", truncated, "bad PNG image"},
-                                         {"huge", huge, "PNG image too large: 100000x2"}}) {
+                                         {"huge", huge, "PNG image too large: 100000x2"},
+                                         {"over the pixel budget", overBudget, "PNG image too large: 4096x4096"}}) {
     PngDecodeResult r = decodePng(c.bytes);
     EXPECT_FALSE(r.image) << c.name;
     EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.name << ": " << r.error;
   }
+  // A use with a larger budget reads on (and finds the pixel data missing); a smaller one
+  // refuses even the small image.
+  EXPECT_EQ(decodePng(overBudget, std::int64_t{1} << 24).error.rfind("bad PNG image", 0), 0u);
+  EXPECT_EQ(decodePng(good, 5).error, "PNG image too large: 3x2");
 }
 
 TEST(RenderPngTest, WritesAFileOrNamesThePath) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "platform/quaternion.hpp"
@@ -185,6 +186,55 @@ TEST(SceneTree, NamesOrderAndScene) {
   b->removeFromParent();
   EXPECT_FALSE(b->isInScene());
   EXPECT_EQ(a->childCount(), 1u);
+  // Moved within the scene, then left by a scene root that goes.
+  c->addChild(b);
+  EXPECT_TRUE(b->findDescendant("deep")->isInScene());
+  auto lone = SceneObject::createSceneRoot();
+  lone->addChild(b);
+  EXPECT_EQ(b->findDescendant("deep")->sceneRoot(), lone.get());
+  lone.reset();
+  EXPECT_FALSE(b->isInScene());
+  EXPECT_FALSE(b->findDescendant("deep")->isInScene());
+}
+
+// The world transform, recomputed from scratch through every ancestor.
+Affine composedWorld(const SceneObject& o) {
+  Affine a = o.localTransform();
+  for (auto p = o.parent(); p; p = p->parent()) a = p->localTransform() * a;
+  return a;
+}
+
+TEST(Transform, CachedWorldTransformsFollowEveryChange) {
+  auto top = SceneObject::create("top");
+  auto mid = SceneObject::create("mid");
+  auto leaf = SceneObject::create("leaf");
+  auto other = SceneObject::create("other");
+  top->addChild(mid);
+  mid->addChild(leaf);
+  leaf->setLocalPosition({1, 2, 3});
+  other->setLocalRotation(EulerRotation(0, kHalf, 0));
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"top moves", [&] { top->setLocalPosition({10, 0, 0}); }},
+      {"top turns", [&] { top->setLocalRotation(EulerRotation(0.3, 0.2, 0.1)); }},
+      {"mid scales", [&] { mid->setLocalScale({2, 3, 4}); }},
+      {"mid turns by field", [&] { mid->setField("LocalRotation.Y", Value(1.0)); }},
+      {"mid placed in world space", [&] { mid->setPosition({5, 5, 5}); }},
+      {"mid moved under another parent", [&] { other->addChild(mid); }},
+      {"other turns", [&] { other->setRotation(EulerRotation(0, 0.5, 0)); }},
+      {"mid back keeping its world transform", [&] { top->addChild(mid, KeepWorld::Yes); }},
+      {"mid detached", [&] { mid->removeFromParent(); }},
+  };
+  for (const auto& c : cases) {
+    leaf->position();  // read, so the change has a cache to undo
+    c.change();
+    const Affine expected = composedWorld(*leaf);
+    EXPECT_TRUE(near(leaf->position(), expected.point({0, 0, 0}))) << c.name;
+    EXPECT_TRUE(near(leaf->localToWorld({1, 0, 0}), expected.point({1, 0, 0}))) << c.name;
+    EXPECT_TRUE(near(leaf->lossyScale(), mid->localScale())) << c.name;
+  }
 }
 
 TEST(SceneObjectFields, WorldFieldsAndComponentWrites) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,25 @@ TEST(TimersTest, TimersMadeWhileFiringWaitAndErrorsAreContained) {
   f.world.step(0);
   EXPECT_EQ(inner, 2);
   EXPECT_EQ(f.lines(), std::vector<std::string>{"❌ timer failed"});
+}
+
+TEST(TimersTest, ManyTimersFireInDueThenCreationOrder) {
+  testing::WorldFixture f;
+  auto& t = f.world.timers();
+  std::vector<std::pair<double, int>> fired;
+  std::vector<TimerHandle> handles;
+  for (int i = 0; i < 500; ++i) {
+    const double due = (i * 37 % 50) / 100.0;  // many timers share each due time
+    handles.push_back(t.after(due, [&fired, due, i] { fired.emplace_back(due, i); }));
+  }
+  for (int i = 0; i < 500; i += 3) handles[i].cancel();
+  EXPECT_EQ(t.pending(), 333u);
+  f.world.step(0.25);
+  f.world.step(1);
+  ASSERT_EQ(fired.size(), 333u);
+  EXPECT_TRUE(std::is_sorted(fired.begin(), fired.end()));
+  for (const auto& [due, i] : fired) EXPECT_NE(i % 3, 0);
+  EXPECT_EQ(t.pending(), 0u);
 }
 
 TEST(SceneObjectTest, TreeBasics) {

@@ -470,6 +470,18 @@ TEST_F(ColorPickerTest, CloseDetachesUnlessTheOwnerHandlesIt) {
   EXPECT_TRUE(node->hasParent());
 }
 
+TEST_F(ColorPickerTest, AClosedPickerHeldOnlyByItsOwnerShowsAgainAndPicks) {
+  auto p = make();
+  p->close();
+  ASSERT_TRUE(p->node());
+  EXPECT_FALSE(p->node()->hasParent());
+  p->node()->show();
+  EXPECT_TRUE(p->node()->hasParent());
+  const Vec2 point = inside(*p->grid(), 0.5, 0.5);
+  EXPECT_TRUE(fx.tap(point.x, point.y));
+  EXPECT_EQ(picks.size(), 1u);
+}
+
 TEST_F(ColorPickerTest, LimitsAreReadAtEveryLayout) {
   auto p = make();
   int asked = 0;

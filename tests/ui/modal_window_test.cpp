@@ -360,6 +360,50 @@ TEST_F(ModalWindowTest, ARequestFromInsideAPassGetsAPassOfItsOwn) {
   EXPECT_FALSE(w->hasPendingLayout());
 }
 
+TEST_F(ModalWindowTest, ARefreshFromTheContentsResizeCallbackSettles) {
+  auto c = content("A");
+  auto w = open(c);
+  int resized = 0;
+  c->node->parentDidResize = [&](UINode&) {
+    ++resized;
+    c->refreshModal();
+  };
+  fx.run(1);
+  // The second pass changes nothing, so the content hears nothing and asks for nothing.
+  const int heard = resized;
+  EXPECT_GT(heard, 0);
+  EXPECT_FALSE(w->hasPendingLayout());
+  EXPECT_EQ(take(), (Log{"A active", "position", "position"}));
+  fx.run(1);
+  EXPECT_EQ(resized, heard);
+  EXPECT_EQ(take(), Log{});
+  // A real change is heard again, and settles again.
+  maxW = 300;
+  w->refresh();
+  fx.run(1);
+  EXPECT_GT(resized, heard);
+  EXPECT_FALSE(w->hasPendingLayout());
+  EXPECT_EQ(take(), (Log{"position", "position"}));
+}
+
+TEST_F(ModalWindowTest, TheIconFrameFollowsItsTextAfterAFontChange) {
+  auto c = content("A");
+  c->icon = "🔎";
+  auto w = open(c);
+  settle();
+  ASSERT_TRUE(w->iconFrame());
+  const auto text = w->iconFrame()->children().front();
+  const double inset = UIKitInstance::kButtonPadding + UIKitInstance::kButtonBorder;
+  EXPECT_EQ(w->iconFrame()->size(), Vec2(30, 34));
+  fx.world.text().fontSizes = FontSizes{32, 40, 20};
+  fx.world.screen().setSize(1001, 500);
+  EXPECT_EQ(text->size(), Vec2(32, 40));
+  EXPECT_EQ(w->iconFrame()->size(), text->size() + Vec2(2 * inset, 2 * inset));
+  // The next pass makes room for it.
+  settle();
+  EXPECT_EQ(w->topBar()->Height(), w->iconFrame()->Height() + 2 * theme.modalTopBarPadding);
+}
+
 TEST_F(ModalWindowTest, AContentWithoutNodeIsNotPlaced) {
   auto c = modal.createContent();
   auto bottom = frame("bottom", {20, 20});

@@ -146,6 +146,17 @@ TEST_F(PagerTest, AHostLayoutCallbackIsKeptAndNotToldOfTheArrows) {
   EXPECT_EQ(hostCalls, 1);
 }
 
+TEST_F(PagerTest, ADetachedPagerShowsAgainAndTurns) {
+  pager->setNbPages(3);
+  pager->node()->setParent(nullptr);
+  ASSERT_TRUE(pager->node());
+  pager->node()->show();
+  EXPECT_TRUE(pager->node()->hasParent());
+  tap(pager->nextArrow());
+  EXPECT_EQ(reported, std::vector<int>{2});
+  EXPECT_EQ(label(), "2/3");
+}
+
 TEST_F(PagerTest, TheNodeKeepsThePagerAliveUntilRemoved) {
   std::weak_ptr<PagesNode> weak = pager;
   const auto next = pager->nextArrow();

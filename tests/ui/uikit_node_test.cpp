@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/ui_fixture.hpp"
 
 namespace oblar {
@@ -232,6 +234,43 @@ TEST_F(UIKitNodeTest, FontSizesAreAppliedAgainByClassAfterAScreenChange) {
   log.clear();
   fx.world.screen().setSize(1002, 500);  // sizes unchanged: no text is touched
   EXPECT_EQ(log, (std::vector<std::string>{"parent.parentDidResize"}));
+}
+
+TEST_F(UIKitNodeTest, ANodeLivesUntilRemovedHoweverItLeaves) {
+  struct Case {
+    const char* name;
+    std::function<void(UIFixture&, const UINodePtr&)> leave;
+  } cases[] = {
+      {"detached", [](UIFixture&, const UINodePtr& n) { n->setParent(nullptr); }},
+      {"hidden", [](UIFixture&, const UINodePtr& n) { n->hide(); }},
+      {"under a parent that is detached",
+       [](UIFixture& f, const UINodePtr& n) {
+         auto parent = f.ui.createNode();
+         n->setParent(parent);
+         parent->setParent(nullptr);
+       }},
+      {"moved to the other instance and detached there",
+       [](UIFixture& f, const UINodePtr& n) {
+         auto other = f.systemUI().createNode();
+         n->setParent(other);
+         other->setParent(nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    UIFixture f;
+    auto text = f.ui.createText("abc");
+    std::weak_ptr<UINode> weak = text;
+    c.leave(f, text);
+    text.reset();
+    ASSERT_FALSE(weak.expired()) << c.name;
+    // Removing the node ends it, and a later font change touches it no more.
+    auto label = std::static_pointer_cast<TextNode>(weak.lock())->label();
+    weak.lock()->remove();
+    EXPECT_TRUE(weak.expired()) << c.name;
+    f.world.text().fontSizes = FontSizes{18, 30, 10};
+    f.world.screen().setSize(1001, 500);
+    EXPECT_EQ(label->fontSize(), 16) << c.name;
+  }
 }
 
 TEST_F(UIKitNodeTest, TextNodesMeasureTheirLabel) {

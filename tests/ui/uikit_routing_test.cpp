@@ -1,6 +1,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "core/inputcodes.hpp"
 #include "platform/audio.hpp"
 #include "tests/support/ui_fixture.hpp"
 
@@ -252,6 +256,98 @@ TEST_F(UIKitRoutingTest, OnlyThePlatformsPrivilegeOpensTheSystemInstance) {
   auto frame = a.createFrame();
   EXPECT_TRUE(frame->object()->layers().has(uikit::UI_LAYER_SYSTEM));
   EXPECT_TRUE(fx.ui.createFrame()->object()->layers().has(uikit::UI_LAYER));
+}
+
+TEST_F(UIKitRoutingTest, AThrowingHandlerIsReportedAndTheInstanceGoesOnRouting) {
+  // Each case wires one handler that counts its call and raises, then sets it off; the kit
+  // prints the error, keeps its listeners and still serves a press on another frame.
+  struct Case {
+    const char* name;
+    std::function<void(UIFixture&, const std::function<void()>&)> arm;
+    std::function<void(UIFixture&, int round)> trigger;
+  };
+  auto frameAt00 = [](UIFixture& f) {
+    auto frame = f.ui.createFrame();
+    frame->setSize(Vec2(50, 50));
+    return frame;
+  };
+  const Case cases[] = {
+      {"press", [&](UIFixture& f, auto fail) { frameAt00(f)->setOnPress(fail); },
+       [](UIFixture& f, int) { f.tap(10, 10); }},
+      {"release", [&](UIFixture& f, auto fail) { frameAt00(f)->setOnRelease(fail); },
+       [](UIFixture& f, int) { f.tap(10, 10); }},
+      {"cancel",
+       [&](UIFixture& f, auto fail) {
+         auto frame = frameAt00(f);
+         frame->setOnPress([] {});
+         frame->setOnCancel(fail);
+       },
+       [](UIFixture& f, int) {
+         f.down(10, 10);
+         f.up(300, 300);
+       }},
+      {"drag",
+       [&](UIFixture& f, auto fail) {
+         auto frame = frameAt00(f);
+         frame->setOnPress([] {});
+         frame->setOnDrag([fail](double, double) { fail(); });
+       },
+       [](UIFixture& f, int) {
+         f.down(10, 10);
+         f.drag(20, 20);
+         f.up(20, 20);
+       }},
+      {"key",
+       [](UIFixture& f, auto fail) {
+         auto input = f.ui.createTextInput("ab");
+         input->onSubmit = [fail](UINode&) { fail(); };
+         input->focus();
+       },
+       [](UIFixture& f, int) { f.key("\r", InputCodes::RETURN); }},
+      {"focus",
+       [](UIFixture& f, auto fail) { f.ui.createTextInput("ab")->onFocus = [fail](UINode&) { fail(); }; },
+       [](UIFixture& f, int) {
+         f.tap(10, 10);    // focuses
+         f.tap(900, 400);  // unfocuses
+       }},
+      {"focus lost",
+       [](UIFixture& f, auto fail) { f.ui.createTextInput("ab")->onFocusLost = [fail](UINode&) { fail(); }; },
+       [](UIFixture& f, int) {
+         f.tap(10, 10);
+         f.tap(900, 400);
+       }},
+      {"parent resize",
+       [](UIFixture& f, auto fail) { f.ui.createNode()->parentDidResize = [fail](UINode&) { fail(); }; },
+       [](UIFixture& f, int round) { f.world.screen().setSize(1000 + round, 500); }},
+      {"content resize after a font change",
+       [](UIFixture& f, auto fail) {
+         auto holder = f.ui.createNode();
+         f.ui.createText("abc")->setParent(holder);
+         holder->contentDidResize = [fail](UINode&) { fail(); };
+       },
+       [](UIFixture& f, int round) {
+         f.world.text().fontSizes = FontSizes{16.0 + round, 24, 12};
+         f.world.screen().setSize(1000 + round, 500);
+       }},
+  };
+  for (const auto& c : cases) {
+    UIFixture f;
+    int calls = 0;
+    c.arm(f, [&calls] {
+      ++calls;
+      throw ScriptError("boom");
+    });
+    auto probe = f.ui.createFrame();
+    probe->setSize(Vec2(50, 50));
+    probe->setPos(500, 0);
+    int probes = 0;
+    probe->setOnPress([&probes] { ++probes; });
+    for (int round = 1; round <= 2; ++round) c.trigger(f, round);
+    EXPECT_EQ(calls, 2) << c.name;
+    EXPECT_EQ(std::count(f.lines().begin(), f.lines().end(), "❌ boom"), 2) << c.name;
+    EXPECT_TRUE(f.tap(510, 10)) << c.name;
+    EXPECT_EQ(probes, 1) << c.name;
+  }
 }
 
 }  // namespace

@@ -105,6 +105,24 @@ TEST_F(UIKitTextInputTest, KeyEditsTable) {
   }
 }
 
+TEST(UIKitTextInputPaste, AKitLoadedWithThePrivilegePastesWithoutTheSystemInstance) {
+  for (bool privileged : {true, false}) {
+    testing::WorldFixture f;
+    auto& device = testing::installFakeDeviceHost(f.platform);
+    auto& bus = f.world.require<LocalEvent>();
+    auto& kit = privileged ? f.world.require<UIKit>(f.access()) : f.world.require<UIKit>();
+    auto input = kit.sharedUI().createTextInput("ab");
+    device.writeClipboard("xyz");
+    input->focus();
+    bus.Send(LocalEvent::Name::KeyboardInput, f.access(),
+             {Value("v"), Value(K::KEY_V), Value(kCmd), Value(true)});
+    EXPECT_EQ(input->Text(), privileged ? "abxyz" : "ab") << privileged;
+  }
+  testing::WorldFixture f;
+  Platform other;
+  EXPECT_THROW(f.world.require<UIKit>(other.systemAccess()), ScriptError);
+}
+
 TEST_F(UIKitTextInputTest, ReturnWithoutOnSubmitIsConsumedAndChangesNothing) {
   auto input = fx.ui.createTextInput("ab");
   input->focus();
