@@ -14,7 +14,9 @@
 #include "platform/screen.hpp"
 #include "platform/sky.hpp"
 #include "platform/world.hpp"
+#include "play/avatar.hpp"
 #include "play/controls.hpp"
+#include "play/equipments.hpp"
 #include "ui/box_outline.hpp"
 #include "ui/colorpicker.hpp"
 #include "ui/crosshair.hpp"
@@ -36,14 +38,6 @@ std::optional<std::string> categoryOf(std::string_view launchCategory) {
     if (launchCategory == slot) return std::string(slot);
   }
   return std::nullopt;
-}
-
-std::vector<std::string_view> carryingParts(std::string_view category) {
-  if (category == "hair") return {"Head"};
-  if (category == "jacket") return {"Body", "RightArm", "LeftArm"};
-  if (category == "pants") return {"RightLeg", "LeftLeg"};
-  if (category == "boots") return {"RightFoot", "LeftFoot"};
-  return {};
 }
 
 Vec3 Settings::rotation(std::string_view name) const {
@@ -86,7 +80,7 @@ SlotAnchor anchorOf(std::string_view pointName) {
 }  // namespace
 
 void EditorPlayerSlots::equip(SceneObject& player, std::string_view pointName, const SceneObjectPtr& item) {
-  auto part = player.findDescendant(anchorOf(pointName).part);
+  auto part = findBodyPart(player, anchorOf(pointName).part);
   if (!part) return;
   const std::string key = fmt::format("editor_slot_{}", pointName);
   if (auto* held = part->extension<std::weak_ptr<SceneObject>>(); held) {
@@ -103,7 +97,7 @@ void EditorPlayerSlots::equip(SceneObject& player, std::string_view pointName, c
 }
 
 Vec3 EditorPlayerSlots::attachPosition(const SceneObject& player, std::string_view pointName) const {
-  auto part = player.findDescendant(anchorOf(pointName).part);
+  auto part = findBodyPart(player, anchorOf(pointName).part);
   if (!part) return player.position();
   if (auto shape = std::dynamic_pointer_cast<VoxelShape>(part)) {
     if (auto p = shape->point(anchorOf(pointName).point)) return shape->blockToWorld(p->coordinates);
@@ -111,8 +105,35 @@ Vec3 EditorPlayerSlots::attachPosition(const SceneObject& player, std::string_vi
   return part->position();
 }
 
-std::vector<SceneObjectPtr> EditorPlayerSlots::wearables(const SceneObject&) const { return {}; }
-std::vector<SceneObjectPtr> EditorPlayerSlots::wornIn(const SceneObject&, std::string_view) const { return {}; }
+namespace {
+
+// A worn wearable followed by its extra parts.
+void withParts(const std::shared_ptr<VoxelShape>& wearable, std::vector<SceneObjectPtr>& out) {
+  out.push_back(wearable);
+  if (auto* info = Equipments::infoOf(*wearable); info && info->attachedParts) {
+    for (const auto& part : *info->attachedParts) out.push_back(part);
+  }
+}
+
+}  // namespace
+
+std::vector<SceneObjectPtr> EditorPlayerSlots::wearables(const SceneObject& player) const {
+  std::vector<SceneObjectPtr> out;
+  if (auto* table = Equipments::equipmentsOf(player)) {
+    for (const auto& [slot, wearable] : *table) {
+      if (wearable) withParts(wearable, out);
+    }
+  }
+  return out;
+}
+
+std::vector<SceneObjectPtr> EditorPlayerSlots::wornIn(const SceneObject& player, std::string_view slot) const {
+  std::vector<SceneObjectPtr> out;
+  if (auto* table = Equipments::equipmentsOf(player)) {
+    if (auto it = table->find(slot); it != table->end() && it->second) withParts(it->second, out);
+  }
+  return out;
+}
 
 // --- script load and start ---------------------------------------------------------------------
 
@@ -296,6 +317,7 @@ void ItemEditor::itemLoaded_(std::vector<Asset> assets) {
 
 void ItemEditor::setUpWearable() {
   bodyParts.assign(kBodyParts.begin(), kBodyParts.end());
+  world.require<Equipments>();
   if (itemCategory == "pants") item->setLocalScale(Vec3(1.05, 1.05, 1.05));
   HierarchyActions::applyToDescendants(item, WalkOptions{.includeRoot = true}, [](const SceneObjectPtr& o) {
     o->setPhysicsKind(PhysicsKind::Trigger);
@@ -353,7 +375,7 @@ void ItemEditor::post_item_load() {
   camera->refreshBlockHighlight();
   // An avatar that loaded before now (or before the editor started) is set up here.
   auto p = player();
-  if (avatarPending_ || (p && p->findDescendant("Head"))) onAvatarLoaded();
+  if (avatarPending_ || (p && findBodyPart(*p, "Head"))) onAvatarLoaded();
 }
 
 // --- modes -------------------------------------------------------------------------------------
@@ -379,7 +401,7 @@ void ItemEditor::enterPointsMode() {
   auto p = player();
   if (p) {
     for (auto name : kBodyParts) {
-      if (auto part = p->findDescendant(name)) part->setIgnoreAnimations(true);
+      if (auto part = findBodyPart(*p, name)) part->setIgnoreAnimations(true);
     }
     world.root()->addChild(p);
     p->setPhysicsKind(PhysicsKind::Disabled);

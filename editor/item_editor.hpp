@@ -63,8 +63,6 @@ inline constexpr std::array<std::string_view, 10> kBodyParts = {
 
 // "" is a plain item ("generic"); a wearable slot is itself; absent for any other text.
 std::optional<std::string> categoryOf(std::string_view launchCategory);
-// The body parts that carry a wearable slot, in order; empty for "generic".
-std::vector<std::string_view> carryingParts(std::string_view category);
 // The outward cell of a face (0, 0, 0 for none) and its four in-plane neighbours.
 BlockCoords faceOffset(std::optional<BlockFace> face);
 std::array<BlockCoords, 4> inPlaneNeighbours(BlockFace face);

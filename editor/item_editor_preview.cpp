@@ -2,6 +2,8 @@
 // and the placing of a wearable's second and third parts on their body parts.
 #include "editor/item_editor.hpp"
 #include "platform/world.hpp"
+#include "play/avatar.hpp"
+#include "play/equipments.hpp"
 #include "ui/uikit.hpp"
 #include "ui/uitheme.hpp"
 
@@ -19,13 +21,19 @@ std::optional<Vec3> originInWorld(const SceneObjectPtr& part) {
   return shape->blockToWorld(origin->coordinates);
 }
 
+// The body parts that carry the edited slot, in order (the Head alone for hair).
+std::vector<SceneObjectPtr> carriers(const SceneObject& player, const std::string& category) {
+  auto parts = Equipments::equipmentParent(player, category);
+  return parts ? *parts : std::vector<SceneObjectPtr>{};
+}
+
 }  // namespace
 
 void ItemEditor::onAvatarLoaded() {
   auto p = player();
   if (!isWearable || visibilityMenu || !p || !ui) return;
   for (auto name : bodyParts) {
-    auto part = p->findDescendant(name);
+    auto part = findBodyPart(*p, name);
     if (!part) continue;
     if (name == "RightArm" || name == "LeftArm" || name == "RightHand" || name == "LeftHand")
       part->setLocalRotation(EulerRotation());
@@ -49,9 +57,8 @@ void ItemEditor::onAvatarLoaded() {
   world.root()->addChild(p);
   p->setLocalScale(Vec3::one());
   p->setPosition(Vec3());
-  const auto parts = carryingParts(itemCategory);
-  if (auto origin = parts.empty() ? std::nullopt : originInWorld(p->findDescendant(parts.front())))
-    p->setPosition(-*origin);
+  const auto parts = carriers(*p, itemCategory);
+  if (auto origin = parts.empty() ? std::nullopt : originInWorld(parts.front())) p->setPosition(-*origin);
   setWearablePreviewMode(fullBody);
   std::weak_ptr<bool> alive = alive_;
   world.timers().after(0.1, [this, alive] {
@@ -94,8 +101,8 @@ void ItemEditor::setWearablePreviewMode(int mode) {
       for (auto& c : *copies) c->setHidden(false);
       return;
     }
-    for (auto name : carryingParts(itemCategory)) {
-      auto part = std::dynamic_pointer_cast<VoxelShape>(p->findDescendant(name));
+    for (const auto& carrier : carriers(*p, itemCategory)) {
+      auto part = std::dynamic_pointer_cast<VoxelShape>(carrier);
       if (!part) continue;
       auto copy = part->readOnlyCopy(false);
       world.root()->addChild(copy);
@@ -113,16 +120,17 @@ void ItemEditor::setWearablePreviewMode(int mode) {
 }
 
 void ItemEditor::updateWearableSubShapesPosition() {
-  const auto parts = carryingParts(itemCategory);
   auto p = player();
-  if (parts.size() < 2 || !p || !item) return;
+  if (!p || !item) return;
+  const auto parts = carriers(*p, itemCategory);
+  if (parts.size() < 2) return;
   const double apart = currentWearablePreviewMode == hide ? 5 : 0;
   const std::array<double, 2> shifts = {parts.size() == 3 ? apart : -apart, -apart};
   SceneObjectPtr piece = item;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     piece = piece->child(0);
     if (!piece) return;
-    auto part = p->findDescendant(parts[i]);
+    const auto& part = parts[i];
     auto origin = originInWorld(part);
     if (!origin) {
       world.console().print("can't get parent coords for equipment");

@@ -9,6 +9,7 @@
 #include "platform/input.hpp"
 #include "platform/ray.hpp"
 #include "platform/world.hpp"
+#include "play/avatar.hpp"
 #include "ui/uikit.hpp"
 
 namespace oblar {
@@ -112,7 +113,7 @@ std::vector<SceneObjectPtr> ItemEditor::pickCandidates() const {
     if (o && !o->isHidden()) out.push_back(o);
   };
   if (auto p = player(); p && p->isInScene() && !p->isHidden()) {
-    for (auto name : bodyParts) visible(p->findDescendant(name));
+    for (auto name : bodyParts) visible(findBodyPart(*p, name));
     for (const auto& w : playerSlots_->wearables(*p)) visible(w);
   }
   if (copies) {
