@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/localevent.hpp"
+#include "editor/item_editor.hpp"
 #include "platform/accounts.hpp"
 #include "platform/map_shape.hpp"
 #include "platform/players.hpp"
@@ -52,14 +53,29 @@ void Launcher::install(World& world) {
   world.require<Players>().setFactory(makePlayer);
 }
 
-World& Launcher::start(WorldKind kind, const std::string& worldID) {
-  (void)worldID;
+World& Launcher::fresh(WorldKind kind) {
   renderer_ = nullptr;
   world_.reset();
   world_ = std::make_unique<World>(platform_);
   kind_ = kind;
-  World& world = *world_;
-  install(world);
+  install(*world_);
+  return *world_;
+}
+
+PlayerInfo Launcher::localPlayer() const {
+  const auto user = platform_.accounts().storedUser();
+  return {1, user ? user->username : "...", user ? user->userId : "...", true};
+}
+
+World& Launcher::startEditor(const EditItemRequest& request) {
+  World& world = fresh(WorldKind::ItemEditor);
+  world.runGuarded([&] { launchItemEditor(world, request, localPlayer()); });
+  return world;
+}
+
+World& Launcher::start(WorldKind kind, const std::string& worldID) {
+  (void)worldID;
+  World& world = fresh(kind);
   if (kind == WorldKind::Hub) {
     world.require<Oblar>();
     bool loaded = false;
@@ -71,8 +87,7 @@ World& Launcher::start(WorldKind kind, const std::string& worldID) {
   } else {
     world.require<Controls>();
   }
-  const auto user = platform_.accounts().storedUser();
-  world.require<Players>().arrive({1, user ? user->username : "...", user ? user->userId : "...", true});
+  world.require<Players>().arrive(localPlayer());
   return world;
 }
 
@@ -90,8 +105,10 @@ bool Launcher::serveRequests() {
       start(WorldKind::Hub);
     } else if (auto* join = std::get_if<JoinWorldRequest>(&request)) {
       start(WorldKind::Joined, join->worldID);
+    } else if (auto* edit = std::get_if<EditItemRequest>(&request)) {
+      startEditor(*edit);
     } else {
-      // The editor and the code screens are not part of this build.
+      // Editing a world and the code screens are not part of this build.
       comingSoon();
     }
   }

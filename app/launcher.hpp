@@ -1,7 +1,8 @@
 // The app's launcher: builds the world the platform is asked for (the hub first), runs its
 // frames and serves its launch requests by ending the world and starting the next: Home the
-// hub, joining a world the platform's map with the shell, quitting. What this build cannot
-// serve (the editor, code) keeps the world and shows "Coming soon!".
+// hub, joining a world the platform's map with the shell, editing an item the editor world,
+// quitting. What this build cannot serve (code, world editing) keeps the world and shows
+// "Coming soon!".
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/players.hpp"
 #include "platform/world_services.hpp"
 
 namespace oblar {
@@ -19,7 +21,7 @@ class World;
 
 namespace app {
 
-enum class WorldKind { Hub, Joined };
+enum class WorldKind { Hub, Joined, ItemEditor };
 
 // Starts worlds on a platform whose web client and items are already installed.
 class Launcher {
@@ -29,6 +31,8 @@ class Launcher {
   // Ends the current world (if any) and builds a new one of that kind, up to its start hook
   // and the arrival of the local player.
   World& start(WorldKind kind, const std::string& worldID = {});
+  // Ends the current world and starts the item editor on the request's item.
+  World& startEditor(const EditItemRequest& request);
   World* world() const { return world_.get(); }
   WorldKind kind() const { return kind_; }
   // The renderer of the current world, when the launcher draws.
@@ -39,6 +43,8 @@ class Launcher {
 
  private:
   void install(World& world);
+  World& fresh(WorldKind kind);
+  PlayerInfo localPlayer() const;
   void comingSoon();
 
   Platform& platform_;
