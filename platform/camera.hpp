@@ -69,6 +69,7 @@ class SceneCamera : public SceneObject {
 
   // Modes place the camera at once and again at the end of every frame.
   const Mode& mode() const { return mode_; }
+  bool isFree() const { return std::holds_alternative<Free>(mode_); }
   void setFree() { mode_ = Free{}; }
   void setOrbit(const Vec3& target, double distance);
   void setOrbit(const SceneObjectPtr& target, double distance);

@@ -25,7 +25,7 @@ PlayerObjectPtr PlayerList::find(int id) const {
 }
 
 PlayerObjectPtr PlayerList::findByUsername(std::string_view username) const {
-  auto it = std::find_if(players_.begin(), players_.end(), [&](const auto& p) { return p->username() == username; });
+  auto it = std::find_if(players_.begin(), players_.end(), [&](const auto& p) { return p->info().username == username; });
   return it == players_.end() ? nullptr : *it;
 }
 

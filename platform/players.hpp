@@ -26,7 +26,9 @@ struct PlayerInfo {
 };
 
 // The scene object that stands for a player. The app's player module builds its own kind of
-// it through the factory of `Players`.
+// it through the factory of `Players`. `info()` and `id()` stay the network's identity (the
+// lists and the senders of network events); the username and user ID are the ones the player
+// object shows, which the app's kind may change.
 class PlayerObject : public SceneObject {
  public:
   static std::shared_ptr<PlayerObject> create(const PlayerInfo& info);
@@ -34,8 +36,8 @@ class PlayerObject : public SceneObject {
 
   const PlayerInfo& info() const { return info_; }
   int id() const { return info_.id; }
-  const std::string& username() const { return info_.username; }
-  const std::string& userID() const { return info_.userID; }
+  virtual const std::string& username() const { return info_.username; }
+  virtual const std::string& userID() const { return info_.userID; }
   bool isLocal() const { return info_.isLocal; }
   // The launcher names the local player once credentials are stored after it arrived.
   void setIdentity(std::string userID, std::string username) {
@@ -62,6 +64,7 @@ class PlayerList {
   std::size_t size() const { return players_.size(); }
   bool empty() const { return players_.empty(); }
   PlayerObjectPtr find(int id) const;
+  // By the network's username.
   PlayerObjectPtr findByUsername(std::string_view username) const;
 
  private:
