@@ -1,5 +1,6 @@
 #include "window/frame_pacing.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -17,16 +18,19 @@ namespace oblar::window {
 
 namespace {
 
-// FNV-1a over the bytes of what is fed.
+// Mixes 64-bit words: a multiply and a shift a word.
 class Hash {
  public:
-  void bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ p[i]) * 1099511628211ull;
+  void word(std::uint64_t w) {
+    value_ = (value_ ^ w) * 0x9E3779B97F4A7C15ull;
+    value_ ^= value_ >> 29;
   }
   template <class T>
   void add(const T& v) {
-    bytes(&v, sizeof v);
+    static_assert(sizeof(T) <= 8);
+    std::uint64_t w = 0;
+    std::memcpy(&w, &v, sizeof v);
+    word(w);
   }
   void add(const Vec3& v) { add(v.x), add(v.y), add(v.z); }
   void add(const Vec2& v) { add(v.x), add(v.y); }
@@ -34,7 +38,11 @@ class Hash {
   void add(const RgbaColor& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
   void add(std::string_view s) {
     add(s.size());
-    bytes(s.data(), s.size());
+    for (std::size_t i = 0; i < s.size(); i += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, std::min<std::size_t>(8, s.size() - i));
+      word(w);
+    }
   }
   std::uint64_t value() const { return value_; }
 
