@@ -51,6 +51,5 @@ void addItemRoutes(Router& router);
 void addItemFileRoutes(Router& router);
 void addWorldRoutes(Router& router);
 void addAiRoutes(Router& router);
-void addItemFileRoutes(Router& router);
 
 }  // namespace oblar::devserver

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/accounts.hpp"
 #include "platform/platform.hpp"
 #include "platform/script.hpp"
 
@@ -75,12 +76,18 @@ void DeviceBridge::openTextEditor(TextEditorRequest request) {
   if (editor_) throw ScriptError("DeviceBridge:openTextEditor - a text editor is already open");
   editor_ = std::move(request);
   host_->showTextEditor(*editor_);
+  setPlatformScreenOpen(true);
+}
+
+void DeviceBridge::setPlatformScreenOpen(bool open) {
+  platform_.accounts().setPlatformScreenOpen(platform_.systemAccess(), open);
 }
 
 void DeviceBridge::finishTextEditor(const std::string& text) {
   if (!editor_) return;
   auto request = std::move(*editor_);
   editor_.reset();
+  setPlatformScreenOpen(false);
   auto done = request.onDone;
   if (done) done(request.maxLength ? truncateCharacters(text, request.maxLength) : text);
 }
@@ -89,6 +96,7 @@ void DeviceBridge::cancelTextEditor() {
   if (!editor_) return;
   auto cancel = editor_->onCancel;
   editor_.reset();
+  setPlatformScreenOpen(false);
   if (cancel) cancel();
 }
 

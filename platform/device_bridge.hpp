@@ -105,7 +105,8 @@ class DeviceBridge {
   void openLink(std::string_view url);
   void showWebPage(std::string_view url);
 
-  // The multiline text editor. `open` returns at once; one editor at a time.
+  // The multiline text editor. `open` returns at once; one editor at a time. While it is open
+  // the accounts' platform-screen flag is set.
   bool textEditorAvailable() const { return host_->textEditorAvailable(); }
   bool textEditorOpen() const { return editor_.has_value(); }
   void openTextEditor(TextEditorRequest request);
@@ -157,6 +158,7 @@ class DeviceBridge {
  private:
   void setSensitivity(double& slot, const SystemAccess& access, double value, std::string_view op);
   void check(const SystemAccess& access, std::string_view op) const;
+  void setPlatformScreenOpen(bool open);
 
   const Platform& platform_;
   std::shared_ptr<DeviceHost> host_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/accounts.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/item_store.hpp"
 #include "platform/script.hpp"
@@ -18,6 +19,7 @@ std::int64_t SystemWallClock::nowMs() const {
 Platform::Platform(std::unique_ptr<WallClock> clock)
     : clock_(clock ? std::move(clock) : std::make_unique<SystemWallClock>()),
       device_(std::make_unique<DeviceBridge>(*this)),
+      accounts_(std::make_unique<Accounts>(*this)),
       launch_(std::make_unique<LaunchService>()),
       items_(std::make_shared<MemoryItemSource>()),
       bundle_(std::make_unique<AppBundle>()),

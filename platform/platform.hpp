@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <string>
 
@@ -13,10 +14,17 @@
 
 namespace oblar {
 
+class Accounts;
 class AppBundle;
 class DeviceBridge;
 class ItemSource;
 class LaunchService;
+
+// A date and time of day as a calendar shows it.
+struct LocalDateTime {
+  int year = 1970, month = 1, day = 1;  // month 1-12, day 1-31
+  int hour = 0, minute = 0, second = 0;
+};
 
 // Milliseconds since the Unix epoch.
 class WallClock {
@@ -58,8 +66,14 @@ class Platform {
   void checkSystemAccess(const SystemAccess& a, std::string_view operation) const;
 
   const WallClock& wallClock() const { return *clock_; }
+  // The wall clock's calendar fields in the device's time zone: the system's zone, or a fixed
+  // offset from UTC once one is set (tests).
+  LocalDateTime localTime() const;
+  void setUtcOffsetMinutes(std::optional<int> minutes) { utcOffsetMinutes_ = minutes; }
 
   DeviceBridge& deviceBridge() const { return *device_; }
+  // The signed-in state, the platform-screen flag, logging out.
+  Accounts& accounts() const { return *accounts_; }
   // Where worlds ask to join, leave, launch the editor or quit; the launcher takes the requests.
   LaunchService& launchService() const { return *launch_; }
   // Where items are kept (in memory unless the launcher sets another source).
@@ -78,11 +92,13 @@ class Platform {
   SystemAccess access_;
   std::unique_ptr<WallClock> clock_;
   std::unique_ptr<DeviceBridge> device_;
+  std::unique_ptr<Accounts> accounts_;
   std::unique_ptr<LaunchService> launch_;
   std::shared_ptr<ItemSource> items_;
   std::unique_ptr<AppBundle> bundle_;
   std::unique_ptr<HttpClient> http_;
   std::string serverTag_;
+  std::optional<int> utcOffsetMinutes_;
 };
 
 }  // namespace oblar

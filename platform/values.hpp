@@ -112,6 +112,7 @@ struct RgbaColor {
   static RgbaColor white() { return {255, 255, 255}; }
   static RgbaColor black() { return {0, 0, 0}; }
   static RgbaColor grey() { return {128, 128, 128}; }
+  static RgbaColor lightGrey() { return {200, 200, 200}; }
   // The pure primaries: the axis colours of gizmos (X red, Y blue, Z green) and guide marks.
   static RgbaColor red() { return {255, 0, 0}; }
   static RgbaColor green() { return {0, 255, 0}; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "platform/accounts.hpp"
 #include "platform/camera.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/input.hpp"
@@ -33,10 +34,12 @@ World::World(Platform& platform)
     if (auto* players = loaded<Players>()) players->walk(x, y);
   };
   sensitivityObserver_ = platform_.deviceBridge().addSensitivityObserver([this] { announce(39); });
+  platformScreenObserver_ = platform_.accounts().addPlatformScreenObserver([this] { announce(42); });
 }
 
 World::~World() {
   platform_.deviceBridge().removeSensitivityObserver(sensitivityObserver_);
+  platform_.accounts().removePlatformScreenObserver(platformScreenObserver_);
   // Modules go in the reverse order of loading, so a module outlives those built on it.
   while (!modules_.empty()) modules_.pop_back();
   sink_ = nullptr;

@@ -115,6 +115,7 @@ class World {
   std::vector<std::pair<std::size_t, std::function<void()>>> pollers_;
   std::size_t nextPollerId_ = 1;
   std::size_t sensitivityObserver_ = 0;  // announces SensitivityUpdated
+  std::size_t platformScreenObserver_ = 0;  // announces CppMenuStateChanged
 };
 
 template <class T, class... A>
