@@ -42,9 +42,9 @@ RequestHandle ApiOperations::getDrafts(std::string path, const char* listKey, vo
                                        ErrCallback<std::vector<R>> callback) {
   return track(http().get(publicAddress() + path, [callback, listKey, normalise](const HttpResponse& r) {
     if (r.status != 200) return call(callback, apiError("http status not 200"), std::nullopt);
-    auto d = decode(r);
-    if (d.error) return call(callback, apiError(decodeError(d)), std::nullopt);
-    auto list = records<R>(d.value.get(listKey));
+    auto read = recordListFromJson<R>(r.text(), listKey);
+    if (read.error) return call(callback, apiError("json decode error:" + *read.error), std::nullopt);
+    auto list = std::move(read.records);
     if (list) {
       for (auto& e : *list) normalise(e);
     }
@@ -104,9 +104,9 @@ RequestHandle ApiOperations::getServers(std::string_view worldID, ErrCallback<st
   q.add("worldID", std::string(worldID)).add("tag", world_.platform().serverTag());
   return track(http().get(ownAddress() + "/servers" + q.text(), [callback](const HttpResponse& r) {
     if (r.status != 200) return call(callback, error(r.status, "could not get servers"), std::nullopt);
-    auto d = decode(r);
-    if (d.error) return call(callback, error(r.status, "could not decode response"), std::nullopt);
-    auto servers = records<ServerRecord>(d.value.get("servers")).value_or(std::vector<ServerRecord>{});
+    auto read = recordListFromJson<ServerRecord>(r.text(), "servers");
+    if (read.error) return call(callback, error(r.status, "could not decode response"), std::nullopt);
+    auto servers = std::move(read.records).value_or(std::vector<ServerRecord>{});
     for (auto& s : servers) {
       if (!s.players) s.players = 0;
       if (!s.maxPlayers) s.maxPlayers = 0;

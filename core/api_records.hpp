@@ -188,6 +188,19 @@ std::optional<bool> boolean(const Value& record, std::string_view key);
 }  // namespace apifield
 
 
+// An answer's list of records read straight from the parsed JSON, with no dynamic value in
+// between: `listKey` names the list in the answer's object ("" for an answer that is the
+// list). `error` is the parser's message when the text is not JSON (the same as JsonCodec's);
+// `records` is absent when there is no list there; entries that are not objects are skipped.
+template <class R>
+struct RecordList {
+  std::optional<std::string> error;
+  std::optional<std::vector<R>> records;
+};
+// For UserRecord, ItemRecord, WorldRecord and ServerRecord.
+template <class R>
+RecordList<R> recordListFromJson(std::string_view text, std::string_view listKey);
+
 // The normalisation of each operation's records.
 void normaliseListedItem(ItemRecord& item);   // getItems
 void normaliseItemDetail(ItemRecord& item);   // getItem

@@ -14,9 +14,9 @@ RequestHandle ApiOperations::searchUser(std::string_view searchText, OkCallback<
   const std::string url = publicAddress() + "/user-search-others/" + pathSegment(searchText);
   return track(http().get(url, [callback](const HttpResponse& r) {
     if (r.status != 200) return call(callback, false, std::nullopt, "http status not 200");
-    auto d = decode(r);
-    if (d.error) return call(callback, false, std::nullopt, decodeError(d));
-    call(callback, true, records<UserRecord>(d.value), std::nullopt);
+    auto read = recordListFromJson<UserRecord>(r.text(), "");
+    if (read.error) return call(callback, false, std::nullopt, "json decode error:" + *read.error);
+    call(callback, true, std::move(read.records), std::nullopt);
   }));
 }
 

@@ -70,8 +70,9 @@ Walk startWalk(const Vec3& o, const Vec3& d, const AxisBox& box, double t) {
   Walk w{};
   const Vec3 p = o + d * t;
   for (int a = 0; a < 3; ++a) {
-    w.lo[a] = int(std::lround(get(box.min, a)));
-    w.hi[a] = int(std::lround(get(box.max, a)));
+    // A shape's block box has whole-number corners.
+    w.lo[a] = static_cast<int>(get(box.min, a));
+    w.hi[a] = static_cast<int>(get(box.max, a));
     const int c = int(std::floor(get(p, a)));
     w.cell[a] = std::clamp(c, w.lo[a], w.hi[a] - 1);
     const double da = get(d, a);
@@ -87,54 +88,87 @@ Walk startWalk(const Vec3& o, const Vec3& d, const AxisBox& box, double t) {
   return w;
 }
 
-bool occupied(const VoxelShape& s, const Walk& w) {
-  return s.paletteIndexAt({w.cell[0], w.cell[1], w.cell[2]}) != 0;
-}
+// The store's cells along the walk: the brick in hand and the cell's place in it, looked up
+// again only when the walk leaves the brick.
+class CellReader {
+ public:
+  CellReader(const BlockStore& store, const int* cell) : store_(store) { enter(cell); }
+  bool occupied() const { return brick_ && brick_->cells[static_cast<std::size_t>(index_)] != 0; }
+  void step(const int* cell, int axis, int step) {
+    const int inBrick = cell[axis] & (BlockStore::kBrickSide - 1);
+    if (inBrick == (step > 0 ? 0 : BlockStore::kBrickSide - 1)) return enter(cell);
+    index_ += step * kStride[axis];
+  }
+
+ private:
+  static constexpr int kStride[3] = {1, BlockStore::kBrickSide, BlockStore::kBrickSide * BlockStore::kBrickSide};
+  void enter(const int* c) {
+    brick_ = store_.brick(BlockStore::brickOf(c[0]), BlockStore::brickOf(c[1]), BlockStore::brickOf(c[2]));
+    index_ = BlockStore::cellIndex(c[0], c[1], c[2]);
+  }
+  const BlockStore& store_;
+  const BlockStore::Brick* brick_ = nullptr;
+  int index_ = 0;
+};
 
 bool objectHidden(const SceneObject& o) { return o.isHidden() || o.isHiddenSelf(); }
 
+// A hit found on the way, made into a RayImpact once it is known to be the nearest.
+struct Found {
+  double distance = 0;
+  const SceneObject* object = nullptr;
+  const VoxelShape* shape = nullptr;
+  std::optional<BlockCoords> block;
+  BlockFace face = BlockFace::Back;
+
+  RayImpact impact() const {
+    RayImpact out;
+    out.distance = distance;
+    out.object = std::const_pointer_cast<SceneObject>(object->shared_from_this());
+    if (shape) out.shape = std::static_pointer_cast<VoxelShape>(out.object);
+    if (block) out.block = shape->block(*block);
+    out.face = face;
+    return out;
+  }
+};
+
 // The hit of one object, in world distance along the normalised direction.
-std::optional<RayImpact> hitObject(const SceneObject& object, const Affine& world, const Vec3& o, const Vec3& d,
-                                   bool perBlock) {
+std::optional<Found> hitObject(const SceneObject& object, const VoxelShape* shape, const Affine& world, const Vec3& o,
+                               const Vec3& d, bool perBlock) {
   auto inverse = world.inverse();
   if (!inverse) return std::nullopt;
   Vec3 lo = inverse->point(o), ld = inverse->linear(d);
-  auto* shape = dynamic_cast<const VoxelShape*>(&object);
-  RayImpact impact;
-  impact.object = std::const_pointer_cast<SceneObject>(object.shared_from_this());
-  if (shape) impact.shape = std::static_pointer_cast<VoxelShape>(impact.object);
   if (perBlock && shape) {
     auto hit = traverseBlocks(*shape, shape->localToBlock(lo), ld);
     if (!hit) return std::nullopt;
-    impact.distance = hit->t;
-    impact.block = shape->block(hit->coords);
-    impact.face = hit->face;
-    return impact;
+    return Found{hit->t, &object, shape, hit->coords, hit->face};
   }
   auto box = object.collisionBox();
   if (!box) return std::nullopt;
   auto hit = intersectBox(lo, ld, *box);
   if (!hit) return std::nullopt;
-  impact.distance = hit->t;
-  impact.face = hit->face;
-  return impact;
+  return Found{hit->t, &object, shape, std::nullopt, hit->face};
 }
 
 struct GroupCast {
   Vec3 o, d;
   CollisionGroups groups;
   const SceneObject* ignore;
-  std::optional<RayImpact> best;
+  std::optional<Found> best;
 
-  void visit(const SceneObject& object, const Affine& parentWorld) {
+  // World transforms come from the objects' own (cached) accessor.
+  void visit(const SceneObject& object) {
     if (&object == ignore || object.isHidden()) return;
-    const Affine world = parentWorld * object.localTransform();
-    if (!object.isHiddenSelf() && object.physicsKind() != PhysicsKind::Disabled &&
-        object.collisionGroups().intersects(groups)) {
-      auto hit = hitObject(object, world, o, d, isPerBlock(object.physicsKind()));
-      if (hit && (!best || hit->distance < best->distance)) best = std::move(hit);
+    const PhysicsKind kind = object.physicsKind();
+    const bool candidate =
+        !object.isHiddenSelf() && kind != PhysicsKind::Disabled && object.collisionGroups().intersects(groups);
+    const auto* shape = candidate ? dynamic_cast<const VoxelShape*>(&object) : nullptr;
+    // A shape tested by its blocks and without any is never hit.
+    if (candidate && !(isPerBlock(kind) && shape && shape->blockCount() == 0)) {
+      auto hit = hitObject(object, shape, object.worldTransform(), o, d, isPerBlock(kind));
+      if (hit && (!best || hit->distance < best->distance)) best = hit;
     }
-    for (const auto& c : object.children()) visit(*c, world);
+    for (const auto& c : object.children()) visit(*c);
   }
 };
 
@@ -156,8 +190,13 @@ std::optional<BlockEntry> traverseBlocks(const VoxelShape& shape, const Vec3& o,
   double t = inside ? 0 : c->enter;
   BlockFace face = inside ? insideFace(d) : entryFace(c->axis, get(d, c->axis) > 0);
   Walk w = startWalk(o, d, box, t);
+  CellReader cells(shape.blockStore(), w.cell);
+  int crossed = -1;  // the axis of the last step
   for (;;) {
-    if (occupied(shape, w)) return BlockEntry{t, {w.cell[0], w.cell[1], w.cell[2]}, face};
+    if (cells.occupied()) {
+      if (crossed >= 0) face = entryFace(crossed, w.step[crossed] > 0);
+      return BlockEntry{t, {w.cell[0], w.cell[1], w.cell[2]}, face};
+    }
     int a = 0;
     if (w.tMax[1] < w.tMax[a]) a = 1;
     if (w.tMax[2] < w.tMax[a]) a = 2;
@@ -165,8 +204,9 @@ std::optional<BlockEntry> traverseBlocks(const VoxelShape& shape, const Vec3& o,
     t = w.tMax[a];
     w.cell[a] += w.step[a];
     w.tMax[a] += w.tDelta[a];
-    face = entryFace(a, w.step[a] > 0);
+    crossed = a;
     if (w.cell[a] < w.lo[a] || w.cell[a] >= w.hi[a]) return std::nullopt;
+    cells.step(w.cell, a, w.step[a]);
   }
 }
 
@@ -175,9 +215,9 @@ std::optional<RayImpact> SceneRay::cast(const SceneObject& root, const Collision
   const Vec3 d = direction.normalized();
   if (d == Vec3::zero() || !root.isInScene() || !root.isVisibleInTree()) return std::nullopt;
   GroupCast walk{origin, d, groups, ignore, std::nullopt};
-  auto parent = root.parent();
-  walk.visit(root, parent ? parent->worldTransform() : Affine::identity());
-  return walk.best;
+  walk.visit(root);
+  if (!walk.best) return std::nullopt;
+  return walk.best->impact();
 }
 
 std::optional<RayImpact> SceneRay::castAgainst(const SceneObject& object) const {
@@ -185,7 +225,9 @@ std::optional<RayImpact> SceneRay::castAgainst(const SceneObject& object) const 
   if (d == Vec3::zero() || !object.isInScene() || !object.isVisibleInTree() || objectHidden(object)) {
     return std::nullopt;
   }
-  return hitObject(object, object.worldTransform(), origin, d, true);
+  auto hit = hitObject(object, dynamic_cast<const VoxelShape*>(&object), object.worldTransform(), origin, d, true);
+  if (!hit) return std::nullopt;
+  return hit->impact();
 }
 
 }  // namespace oblar

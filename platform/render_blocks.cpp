@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace oblar {
 
@@ -62,38 +62,134 @@ Color4 applyFog(const Color4& c, double distance, const std::optional<FogRange>&
   return {mix(c.r, fog->colour.r), mix(c.g, fog->colour.g), mix(c.b, fog->colour.b), c.a};
 }
 
-void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch,
-                const SceneLighting& light, const PixelRect& scissor) {
-  std::unordered_set<std::uint64_t> opaque;
-  opaque.reserve(batch.blocks.size());
-  for (const RenderBlock& b : batch.blocks) {
-    if (b.colour.a == 255) opaque.insert(cellKey(b.x, b.y, b.z));
-  }
-  const std::array<Vec3, 6> normals = worldNormals(batch.model);
-  const Mat4 toClip = view.worldToClip() * batch.model;
-  RasterState state{view.viewport(), scissor, nullptr, true, true};
-  for (int pass = 0; pass < 2; ++pass) {
-    state.depthWrite = pass == 0;
-    for (const RenderBlock& b : batch.blocks) {
-      if (b.colour.a == 0 || (b.colour.a == 255) != (pass == 0)) continue;
-      Color4 base = Color4::from(b.colour);
-      Vec3 origin(b.x, b.y, b.z);
-      for (std::size_t i = 0; i < 6; ++i) {
-        const FaceDef& f = kFaces[i];
-        if (opaque.count(cellKey(b.x + f.dx, b.y + f.dy, b.z + f.dz))) continue;
-        Vec3 centre =
-            batch.model.transformPoint(origin + Vec3(0.5 + f.dx * 0.5, 0.5 + f.dy * 0.5, 0.5 + f.dz * 0.5));
-        if (!view.facesViewer(centre, normals[i])) continue;
-        Color4 c = batch.unlit ? base : shadeFace(base, normals[i], light);
-        c = applyFog(c, (centre - view.cameraPosition()).length(), light.fog);
-        std::array<RasterVertex, 4> v;
-        for (std::size_t k = 0; k < 4; ++k) {
-          Vec3 p = origin + f.corners[k];
-          v[k].clip = toClip * Vec4{p.x, p.y, p.z, 1};
-          v[k].colour = c;
-        }
-        drawQuad(target, state, v[0], v[1], v[2], v[3]);
+namespace {
+
+// The cell's kind for face hiding.
+enum class Fill : std::uint8_t { Empty, Clear, SeeThrough, Opaque };
+
+Fill fillOf(const RgbaColor& c) {
+  return c.a == 255 ? Fill::Opaque : c.a == 0 ? Fill::Clear : Fill::SeeThrough;
+}
+
+bool hides(Fill self, Fill neighbour, bool skipInner) {
+  return neighbour == Fill::Opaque || (skipInner && self == Fill::SeeThrough && neighbour == Fill::SeeThrough);
+}
+
+// Blocks in order, each asked for its neighbours' fills.
+template <class Each, class FillAt>
+BlockFaces collectFaces(Each each, FillAt fillAt, bool skipInner) {
+  BlockFaces out;
+  bool any = false;
+  each([&](int x, int y, int z, const RgbaColor& colour) {
+    for (int a = 0; a < 3; ++a) {
+      const int v = a == 0 ? x : a == 1 ? y : z;
+      out.lo[a] = any ? std::min(out.lo[a], v) : v;
+      out.hi[a] = any ? std::max(out.hi[a], v + 1) : v + 1;
+    }
+    any = true;
+    const Fill self = fillOf(colour);
+    if (self == Fill::Clear) return;
+    auto& list = self == Fill::Opaque ? out.opaque : out.seeThrough;
+    for (std::size_t i = 0; i < 6; ++i) {
+      const FaceDef& f = kFaces[i];
+      if (hides(self, fillAt(x + f.dx, y + f.dy, z + f.dz), skipInner)) continue;
+      list.push_back({x, y, z, static_cast<std::uint8_t>(i), colour});
+    }
+  });
+  return out;
+}
+
+const RgbaImage& gridTexture() {
+  static const RgbaImage image = [] {
+    constexpr int kSide = 16;
+    RgbaImage img(kSide, kSide);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        bool edge = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
+        img.set(x, y, edge ? RgbaColor(64, 64, 64) : RgbaColor::white());
       }
+    }
+    return img;
+  }();
+  return image;
+}
+
+// Whether the box of blocks lies wholly beyond one side of the view.
+bool outsideView(const Mat4& toClip, const std::array<int, 3>& lo, const std::array<int, 3>& hi) {
+  bool left = true, right = true, below = true, above = true, front = true, back = true;
+  for (int k = 0; k < 8; ++k) {
+    Vec4 c = toClip * Vec4{double(k & 1 ? hi[0] : lo[0]), double(k & 2 ? hi[1] : lo[1]), double(k & 4 ? hi[2] : lo[2]), 1};
+    left = left && c.x < -c.w;
+    right = right && c.x > c.w;
+    below = below && c.y < -c.w;
+    above = above && c.y > c.w;
+    front = front && c.z < 0;
+    back = back && c.z > c.w;
+  }
+  return left || right || below || above || front || back;
+}
+
+}  // namespace
+
+BlockFaces visibleFaces(const std::vector<RenderBlock>& blocks, bool skipInnerSeeThrough) {
+  std::unordered_map<std::uint64_t, Fill> fills;
+  fills.reserve(blocks.size());
+  for (const RenderBlock& b : blocks) fills.emplace(cellKey(b.x, b.y, b.z), fillOf(b.colour));
+  return collectFaces(
+      [&](auto&& f) {
+        for (const RenderBlock& b : blocks) f(b.x, b.y, b.z, b.colour);
+      },
+      [&](int x, int y, int z) {
+        auto it = fills.find(cellKey(x, y, z));
+        return it == fills.end() ? Fill::Empty : it->second;
+      },
+      skipInnerSeeThrough);
+}
+
+BlockFaces visibleFaces(const BlockStore& store, const std::vector<PaletteEntry>& palette, bool skipInnerSeeThrough) {
+  std::vector<Fill> fills(palette.size() + 1, Fill::Empty);
+  for (std::size_t i = 0; i < palette.size(); ++i) fills[i + 1] = fillOf(palette[i].color);
+  auto colourOf = [&](std::uint16_t index) { return index <= palette.size() ? palette[index - 1].color : RgbaColor{}; };
+  return collectFaces(
+      [&](auto&& f) { store.forEachOrdered([&](int x, int y, int z, std::uint16_t index) { f(x, y, z, colourOf(index)); }); },
+      [&](int x, int y, int z) {
+        std::uint16_t index = store.at(x, y, z);
+        return index < fills.size() ? fills[index] : Fill::Empty;
+      },
+      skipInnerSeeThrough);
+}
+
+void drawBlocks(RasterJob& job, const RenderView& view, const BlockBatch& batch, const SceneLighting& light,
+                const PixelRect& scissor) {
+  std::shared_ptr<const BlockFaces> faces = batch.faces;
+  if (!faces) faces = std::make_shared<BlockFaces>(visibleFaces(batch.blocks, batch.skipInnerSeeThrough));
+  if (faces->opaque.empty() && faces->seeThrough.empty()) return;
+  const Mat4 toClip = view.worldToClip() * batch.model;
+  if (outsideView(toClip, faces->lo, faces->hi)) return;
+  const std::array<Vec3, 6> normals = worldNormals(batch.model);
+  const bool unlit = batch.unlit || batch.highlighted;
+  RasterState state{view.viewport(), scissor, batch.grid ? &gridTexture() : nullptr, !batch.highlighted, true};
+  static constexpr double kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    state.depthWrite = pass == 0 && !batch.seeThrough && !batch.highlighted;
+    for (const VisibleFace& face : pass == 0 ? faces->opaque : faces->seeThrough) {
+      const FaceDef& f = kFaces[face.face];
+      Vec3 origin(face.x, face.y, face.z);
+      Vec3 centre = batch.model.transformPoint(origin + Vec3(0.5 + f.dx * 0.5, 0.5 + f.dy * 0.5, 0.5 + f.dz * 0.5));
+      if (!view.facesViewer(centre, normals[face.face])) continue;
+      Color4 base = Color4::from(face.colour);
+      Color4 c = unlit ? base : shadeFace(base, normals[face.face], light);
+      c = applyFog(c, (centre - view.cameraPosition()).length(), light.fog);
+      if (batch.seeThrough) c.a *= 0.5f;
+      std::array<RasterVertex, 4> v;
+      for (std::size_t k = 0; k < 4; ++k) {
+        Vec3 p = origin + f.corners[k];
+        v[k].clip = toClip * Vec4{p.x, p.y, p.z, 1};
+        v[k].colour = c;
+        v[k].u = kU[k];
+        v[k].v = kV[k];
+      }
+      job.quad(state, v[0], v[1], v[2], v[3]);
     }
   }
 }

@@ -1,12 +1,19 @@
 // Voxel blocks for the software renderer: unit cubes shaded per face by a directional light and
 // ambient light, with faces hidden between opaque neighbours.
+//
+// What can show of a set of blocks (its visible faces) depends on the blocks alone, so it is
+// extracted once and kept while they stay as they are; each frame only turns, shades and
+// rasterises the faces that face the camera.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/render_raster.hpp"
-#include "platform/render_view.hpp"
+#include "platform/block_store.hpp"
+#include "platform/palette.hpp"
+#include "platform/render_tiles.hpp"
 
 namespace oblar {
 
@@ -36,17 +43,47 @@ struct RenderBlock {
   RgbaColor colour;
 };
 
+// A face no opaque neighbour hides: its block, which face (Right, Left, Top, Bottom, Front,
+// Back: +X, -X, +Y, -Y, +Z, -Z) and the block's colour.
+struct VisibleFace {
+  int x = 0;
+  int y = 0;
+  int z = 0;
+  std::uint8_t face = 0;
+  RgbaColor colour;
+};
+
+// The faces of opaque blocks and those of see-through ones (alpha between 0 and 255), each in
+// the blocks' order, faces in the order above; `lo`/`hi` bound the blocks.
+struct BlockFaces {
+  std::vector<VisibleFace> opaque;
+  std::vector<VisibleFace> seeThrough;
+  std::array<int, 3> lo{0, 0, 0};
+  std::array<int, 3> hi{0, 0, 0};
+};
+
+// `skipInnerSeeThrough` also hides the faces between two see-through blocks.
+BlockFaces visibleFaces(const std::vector<RenderBlock>& blocks, bool skipInnerSeeThrough = false);
+// The same for a shape's blocks, ordered by x, then y, then z.
+BlockFaces visibleFaces(const BlockStore& store, const std::vector<PaletteEntry>& palette,
+                        bool skipInnerSeeThrough = false);
+
 struct BlockBatch {
   Mat4 model;  // block coordinates to world
   std::vector<RenderBlock> blocks;
   bool unlit = false;
+  std::shared_ptr<const BlockFaces> faces{};  // drawn in place of `blocks` when set
+  bool seeThrough = false;           // every face half transparent, writing no depth
+  bool highlighted = false;          // unlit and over everything drawn before
+  bool grid = false;                 // each face outlined
+  bool skipInnerSeeThrough = false;  // for `blocks`: see visibleFaces
 };
 
 // Blends a colour into the fog at this distance from the camera.
 Color4 applyFog(const Color4& c, double distance, const std::optional<FogRange>& fog);
 
 // Opaque blocks write depth; see-through ones are blended over them without writing it.
-void drawBlocks(RenderTarget& target, const RenderView& view, const BlockBatch& batch,
-                const SceneLighting& light, const PixelRect& scissor);
+void drawBlocks(RasterJob& job, const RenderView& view, const BlockBatch& batch, const SceneLighting& light,
+                const PixelRect& scissor);
 
 }  // namespace oblar

@@ -36,13 +36,8 @@ std::optional<Mat4> billboard(const RenderView& view, const Mat4& model) {
          Mat4::scaling({worldPerPoint, worldPerPoint, worldPerPoint});
 }
 
-Color4 mixColour(const Color4& a, const Color4& b, double t) {
-  auto m = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
-}
-
 // A triangle under the box's bottom edge, in the background colour.
-void drawTail(RenderTarget& target, const RenderView& view, const Mat4& model, const TextItem& t,
+void drawTail(RasterJob& job, const RenderView& view, const Mat4& model, const TextItem& t,
               const Vec2& lo, const Vec2& hi, const PixelRect& scissor) {
   double size = std::max(t.layout.fontSize * 0.5, 2.0);
   double cx = (lo.x + hi.x) / 2;
@@ -53,16 +48,42 @@ void drawTail(RenderTarget& target, const RenderView& view, const Mat4& model, c
     v[i].clip = toClip * Vec4{pts[i].x, pts[i].y, 0, 1};
     v[i].colour = Color4::from(t.background);
   }
-  drawTriangle(target, RasterState{view.viewport(), scissor, nullptr, true, true}, v[0], v[1], v[2]);
+  job.triangle(RasterState{view.viewport(), scissor, nullptr, true, true}, v[0], v[1], v[2]);
 }
 
-void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& t, const PixelRect& scissor,
+// Whether the rectangle lo-hi of the model's XY plane lies wholly outside the rectangle of
+// pixels (a rectangle reaching behind the camera counts as inside).
+bool outsidePixels(const RenderView& view, const Mat4& model, const Vec2& lo, const Vec2& hi, const PixelRect& r) {
+  Mat4 toClip = view.worldToClip() * model;
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  for (int k = 0; k < 4; ++k) {
+    Vec4 clip = toClip * Vec4{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, 0, 1};
+    if (!(clip.w > 0)) return false;
+    Vec3 p = clipToPixel(clip, view.viewport());
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  // A pixel is drawn only when its centre lies inside; a margin of one keeps rounding safe.
+  return maxX < r.x0 - 1 || minX > r.x1 + 1 || maxY < r.y0 - 1 || minY > r.y1 + 1;
+}
+
+void drawTextItem(RasterJob& job, const RenderView& view, const TextItem& t, const PixelRect& scissor,
                   TextRasterizer& rasterizer) {
   std::optional<Mat4> model = t.screenSpace ? billboard(view, t.model) : t.model;
   if (!model) return;
   if (t.maxDistance > 0 && (model->transformPoint({}) - view.cameraPosition()).length() > t.maxDistance)
     return;
   auto [lo, hi] = textBox(t);
+  // What may show: the box, the tail under it and the lines from the box's padded top left,
+  // each grown by a font size for ink beyond the advances.
+  const double fs = std::max(t.layout.fontSize, 2.0);
+  const Vec2 textLo{lo.x + t.padding - fs, hi.y - t.padding - t.layout.height - fs};
+  const Vec2 textHi{lo.x + t.padding + t.layout.width + fs, hi.y - t.padding + fs};
+  const Vec2 anyLo{std::min(lo.x, textLo.x), std::min(lo.y - fs, textLo.y)};
+  const Vec2 anyHi{std::max(hi.x, textHi.x), std::max(hi.y, textHi.y)};
+  if (outsidePixels(view, *model, anyLo, anyHi, scissor.intersected(view.viewport()))) return;
   if (t.background.a > 0) {
     QuadItem bg{*model * Mat4::translation({lo.x, lo.y, 0}),
                 hi.x - lo.x,
@@ -71,8 +92,8 @@ void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& 
                 Color4::from(t.background),
                 nullptr,
                 true};
-    drawQuadItem(target, view, bg, scissor);
-    if (t.tail) drawTail(target, view, *model, t, lo, hi, scissor);
+    drawQuadItem(job, view, bg, scissor);
+    if (t.tail) drawTail(job, view, *model, t, lo, hi, scissor);
   }
   if (t.layout.lines.empty() || t.colour.a == 0 || !(t.layout.fontSize > 0)) return;
   double ppp = view.pixelsPerUnitAt(viewDepth(view, *model, {})) * axisLength(*model, 1);
@@ -80,14 +101,15 @@ void drawTextItem(RenderTarget& target, const RenderView& view, const TextItem& 
   double area = std::max(t.layout.width * t.layout.height, 1e-9);
   ppp = std::min({ppp, kMaxTextPixels / largest, std::sqrt(kMaxTextArea / area)});
   if (!(ppp > 0.01)) return;
-  TextImage img = rasterizer.draw(t.layout, t.colour, ppp);
-  if (img.image.empty()) return;
-  double w = img.image.width / ppp, h = img.image.height / ppp;
-  double left = lo.x + t.padding - img.originX / ppp;
-  double top = hi.y - t.padding + img.originY / ppp;
-  QuadItem q{*model * Mat4::translation({left, top - h, 0}),    w,   h, {}, {1, 1, 1, 1},
-             std::make_shared<RgbaImage>(std::move(img.image)), true};
-  drawQuadItem(target, view, q, scissor);
+  std::shared_ptr<const TextImage> img = rasterizer.drawCached(t.layout, t.colour, ppp);
+  if (img->image.empty()) return;
+  double w = img->image.width / ppp, h = img->image.height / ppp;
+  double left = lo.x + t.padding - img->originX / ppp;
+  double top = hi.y - t.padding + img->originY / ppp;
+  // The quad's image shares the run's pixels; the job keeps them alive.
+  std::shared_ptr<const RgbaImage> pixels(img, &img->image);
+  QuadItem q{*model * Mat4::translation({left, top - h, 0}), w, h, {}, {1, 1, 1, 1}, pixels, true};
+  drawQuadItem(job, view, q, scissor);
 }
 
 }  // namespace
@@ -116,19 +138,12 @@ std::pair<Vec2, Vec2> textBox(const TextItem& t) {
 }
 
 void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky) {
-  PixelRect r = view.viewport().intersected(target.bounds());
-  std::vector<double> up;
-  for (int y = r.y0; y < r.y1; ++y) {
-    view.rowUpComponents(y, r.x0, r.x1, up);
-    for (int x = r.x0; x < r.x1; ++x) {
-      double u = up[static_cast<std::size_t>(x - r.x0)];
-      target.set(x, y, u >= 0 ? mixColour(sky.horizon, sky.sky, u) : mixColour(sky.horizon, sky.abyss, -u));
-    }
-  }
+  RasterJob job(target.bounds());
+  job.sky(view, sky);
+  job.run(target, 1);
 }
 
-void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad,
-                  const PixelRect& scissor) {
+void drawQuadItem(RasterJob& job, const RenderView& view, const QuadItem& quad, const PixelRect& scissor) {
   if (quad.width <= 0 || quad.height <= 0 || quad.colour.a <= 0) return;
   std::array<Vec3, 4> corners = quadCorners(quad);
   if (!quad.doubleSided) {
@@ -146,8 +161,16 @@ void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& 
     v[i].u = kU[i];
     v[i].v = kV[i];
   }
+  if (quad.image) job.keep(quad.image);
   RasterState state{view.viewport(), scissor, quad.image.get(), true, true};
-  drawQuad(target, state, v[0], v[1], v[2], v[3]);
+  job.quad(state, v[0], v[1], v[2], v[3]);
+}
+
+void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad,
+                  const PixelRect& scissor) {
+  RasterJob job(target.bounds());
+  drawQuadItem(job, view, quad, scissor);
+  job.run(target, 1);
 }
 
 PixelRect quadScreenRect(const RenderView& view, const QuadItem& quad) {
@@ -166,17 +189,25 @@ PixelRect quadScreenRect(const RenderView& view, const QuadItem& quad) {
   return {edge(minX), edge(minY), edge(maxX), edge(maxY)};
 }
 
-void drawList(RenderTarget& target, const RenderView& view, const DrawList& list, const SceneLighting& light,
+void drawList(RasterJob& job, const RenderView& view, const DrawList& list, const SceneLighting& light,
               TextRasterizer& text) {
   struct Flat {
     const DrawList::Entry* entry;
     double depth;
   };
   std::vector<Flat> flats;
+  std::vector<const DrawList::Entry*> seeThrough, highlighted;
   for (const DrawList::Entry& e : list.entries_) {
     if (e.scissor.empty()) continue;
     if (e.kind == DrawList::Kind::Blocks) {
-      drawBlocks(target, view, list.blocks_[e.index], light, e.scissor);
+      const BlockBatch& batch = list.blocks_[e.index];
+      if (batch.highlighted) {
+        highlighted.push_back(&e);
+      } else if (batch.seeThrough) {
+        seeThrough.push_back(&e);
+      } else {
+        drawBlocks(job, view, batch, light, e.scissor);
+      }
       continue;
     }
     double depth = 0;
@@ -189,15 +220,24 @@ void drawList(RenderTarget& target, const RenderView& view, const DrawList& list
     }
     if (std::isfinite(depth)) flats.push_back({&e, depth});  // a broken transform draws nothing
   }
+  for (const DrawList::Entry* e : seeThrough) drawBlocks(job, view, list.blocks_[e->index], light, e->scissor);
+  for (const DrawList::Entry* e : highlighted) drawBlocks(job, view, list.blocks_[e->index], light, e->scissor);
   std::stable_sort(flats.begin(), flats.end(),
                    [](const Flat& a, const Flat& b) { return a.depth > b.depth; });
   for (const Flat& f : flats) {
     if (f.entry->kind == DrawList::Kind::Quad) {
-      drawQuadItem(target, view, list.quads_[f.entry->index], f.entry->scissor);
+      drawQuadItem(job, view, list.quads_[f.entry->index], f.entry->scissor);
     } else {
-      drawTextItem(target, view, list.texts_[f.entry->index], f.entry->scissor, text);
+      drawTextItem(job, view, list.texts_[f.entry->index], f.entry->scissor, text);
     }
   }
+}
+
+void drawList(RenderTarget& target, const RenderView& view, const DrawList& list, const SceneLighting& light,
+              TextRasterizer& text) {
+  RasterJob job(target.bounds());
+  drawList(job, view, list, light, text);
+  job.run(target, 1);
 }
 
 }  // namespace oblar

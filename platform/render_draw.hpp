@@ -47,8 +47,7 @@ class DrawList {
   bool empty() const { return entries_.empty(); }
 
  private:
-  friend void drawList(RenderTarget&, const RenderView&, const DrawList&, const SceneLighting&,
-                       TextRasterizer&);
+  friend void drawList(RasterJob&, const RenderView&, const DrawList&, const SceneLighting&, TextRasterizer&);
   enum class Kind { Blocks, Quad, Text };
   struct Entry {
     Kind kind;
@@ -61,18 +60,19 @@ class DrawList {
   std::vector<TextItem> texts_;
 };
 
+// Shapes drawn see-through come after the other blocks, highlighted ones after those. Text is drawn from the rasteriser's cached
+// runs; labels and quads wholly outside their scissor are skipped.
+void drawList(RasterJob& job, const RenderView& view, const DrawList& list, const SceneLighting& light,
+              TextRasterizer& text);
+// The same, drawn at once on this thread.
 void drawList(RenderTarget& target, const RenderView& view, const DrawList& list, const SceneLighting& light,
               TextRasterizer& text);
 
-struct SkyColours {
-  Color4 sky;      // straight up
-  Color4 horizon;  // level
-  Color4 abyss;    // straight down
-};
 // Fills the view's viewport with the sky seen through each pixel.
 void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky);
 
 // Draws one quad (textured when it has an image).
+void drawQuadItem(RasterJob& job, const RenderView& view, const QuadItem& quad, const PixelRect& scissor);
 void drawQuadItem(RenderTarget& target, const RenderView& view, const QuadItem& quad,
                   const PixelRect& scissor);
 // The pixels whose centres a quad covers, as a bounding rectangle (the viewport when the quad

@@ -42,75 +42,71 @@ Polygon clipAgainst(const Polygon& in, Dist dist) {
   return out;
 }
 
-struct ScreenVertex {
-  double x, y, z;
-  double invW;
-  const RasterVertex* src;
-};
+using Corner = ScreenTriangle::Corner;
 
-double orient(const ScreenVertex& a, const ScreenVertex& b, double px, double py) {
+double orient(const Corner& a, const Corner& b, double px, double py) {
   return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
 }
 
 // Top-left rule: a pixel centre lying exactly on the edge a->b belongs to this triangle when
 // the edge is a top or a left edge (triangles are ordered clockwise on screen).
-bool ownsEdge(const ScreenVertex& a, const ScreenVertex& b) {
+bool ownsEdge(const Corner& a, const Corner& b) {
   double dy = b.y - a.y;
   return dy < 0 || (dy == 0 && b.x > a.x);
 }
 
-Color4 fragmentColour(const RasterState& state, const ScreenVertex* v, const double* bary) {
+Color4 fragmentColour(const ScreenTriangle& t, const double* bary) {
   double wsum = 0, u = 0, tv = 0;
   double c[4] = {0, 0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    double k = bary[i] * v[i].invW;
+    const Corner& v = t.v[i];
+    double k = bary[i] * v.invW;
     wsum += k;
-    u += k * v[i].src->u;
-    tv += k * v[i].src->v;
-    c[0] += k * v[i].src->colour.r;
-    c[1] += k * v[i].src->colour.g;
-    c[2] += k * v[i].src->colour.b;
-    c[3] += k * v[i].src->colour.a;
+    u += k * v.u;
+    tv += k * v.v;
+    c[0] += k * v.colour.r;
+    c[1] += k * v.colour.g;
+    c[2] += k * v.colour.b;
+    c[3] += k * v.colour.a;
   }
   Color4 col{static_cast<float>(c[0] / wsum), static_cast<float>(c[1] / wsum),
              static_cast<float>(c[2] / wsum), static_cast<float>(c[3] / wsum)};
-  if (state.texture) col = col * sampleBilinear(*state.texture, u / wsum, tv / wsum);
+  if (t.texture) col = col * sampleBilinear(*t.texture, u / wsum, tv / wsum);
   return col;
 }
 
-void rasterize(RenderTarget& target, const RasterState& state, ScreenVertex v0, ScreenVertex v1,
-               ScreenVertex v2) {
+bool sameColour(const Color4& a, const Color4& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+void addTriangle(const RasterState& state, Corner v0, Corner v1, Corner v2, const PixelRect& bounds,
+                 std::vector<ScreenTriangle>& out) {
   double area = orient(v0, v1, v2.x, v2.y);
   if (area == 0 || !std::isfinite(area)) return;
   if (area < 0) {
     std::swap(v1, v2);
     area = -area;
   }
-  PixelRect clip = state.scissor.intersected(state.viewport).intersected(target.bounds());
+  PixelRect clip = state.scissor.intersected(state.viewport).intersected(bounds);
   double minX = std::min({v0.x, v1.x, v2.x}), maxX = std::max({v0.x, v1.x, v2.x});
   double minY = std::min({v0.y, v1.y, v2.y}), maxY = std::max({v0.y, v1.y, v2.y});
-  int x0 = std::max(clip.x0, static_cast<int>(std::floor(std::max(minX - 0.5, -1e9))));
-  int x1 = std::min(clip.x1, static_cast<int>(std::ceil(std::min(maxX + 0.5, 1e9))));
-  int y0 = std::max(clip.y0, static_cast<int>(std::floor(std::max(minY - 0.5, -1e9))));
-  int y1 = std::min(clip.y1, static_cast<int>(std::ceil(std::min(maxY + 0.5, 1e9))));
-  const ScreenVertex verts[3] = {v0, v1, v2};
-  const bool own[3] = {ownsEdge(v1, v2), ownsEdge(v2, v0), ownsEdge(v0, v1)};
-  for (int y = y0; y < y1; ++y) {
-    double py = y + 0.5;
-    for (int x = x0; x < x1; ++x) {
-      double px = x + 0.5;
-      double w[3] = {orient(v1, v2, px, py), orient(v2, v0, px, py), orient(v0, v1, px, py)};
-      bool inside = true;
-      for (int i = 0; i < 3 && inside; ++i) inside = w[i] > 0 || (w[i] == 0 && own[i]);
-      if (!inside) continue;
-      double bary[3] = {w[0] / area, w[1] / area, w[2] / area};
-      double z = bary[0] * v0.z + bary[1] * v1.z + bary[2] * v2.z;
-      Color4 c = fragmentColour(state, verts, bary);
-      if (c.a <= 0) continue;
-      if (state.depthTest && !target.testDepth(x, y, static_cast<float>(z), state.depthWrite)) continue;
-      target.blend(x, y, c);
-    }
-  }
+  PixelRect box{std::max(clip.x0, static_cast<int>(std::floor(std::max(minX - 0.5, -1e9)))),
+                std::max(clip.y0, static_cast<int>(std::floor(std::max(minY - 0.5, -1e9)))),
+                std::min(clip.x1, static_cast<int>(std::ceil(std::min(maxX + 0.5, 1e9)))),
+                std::min(clip.y1, static_cast<int>(std::ceil(std::min(maxY + 0.5, 1e9))))};
+  if (box.empty()) return;
+  ScreenTriangle& t = out.emplace_back();
+  t.v[0] = v0;
+  t.v[1] = v1;
+  t.v[2] = v2;
+  t.area = area;
+  t.owns[0] = ownsEdge(v1, v2);
+  t.owns[1] = ownsEdge(v2, v0);
+  t.owns[2] = ownsEdge(v0, v1);
+  // One colour all over: every pixel's interpolated colour is that colour exactly.
+  t.flat = !state.texture && sameColour(v0.colour, v1.colour) && sameColour(v0.colour, v2.colour);
+  t.texture = state.texture;
+  t.depthTest = state.depthTest;
+  t.depthWrite = state.depthWrite;
+  t.box = box;
 }
 
 }  // namespace
@@ -121,8 +117,8 @@ Vec3 clipToPixel(const Vec4& clip, const PixelRect& viewport) {
           clip.z / clip.w};
 }
 
-void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVertex& a,
-                  const RasterVertex& b, const RasterVertex& c) {
+void setupTriangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                   const PixelRect& bounds, std::vector<ScreenTriangle>& out) {
   Polygon poly;
   poly.v[0] = a;
   poly.v[1] = b;
@@ -133,13 +129,44 @@ void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVe
   poly = clipAgainst(poly,
                      [](const RasterVertex& v) { return v.clip.w - v.clip.z + 1e-9 * std::abs(v.clip.w); });
   if (poly.n < 3) return;
-  std::array<ScreenVertex, kMaxClipped> sv;
+  std::array<Corner, kMaxClipped> sv;
   for (int i = 0; i < poly.n; ++i) {
     if (poly.v[i].clip.w <= 0) return;
     Vec3 p = clipToPixel(poly.v[i].clip, state.viewport);
-    sv[i] = {p.x, p.y, p.z, 1 / poly.v[i].clip.w, &poly.v[i]};
+    sv[i] = {p.x, p.y, p.z, 1 / poly.v[i].clip.w, poly.v[i].colour, poly.v[i].u, poly.v[i].v};
   }
-  for (int i = 1; i + 1 < poly.n; ++i) rasterize(target, state, sv[0], sv[i], sv[i + 1]);
+  for (int i = 1; i + 1 < poly.n; ++i) addTriangle(state, sv[0], sv[i], sv[i + 1], bounds, out);
+}
+
+void rasterizeTriangle(RenderTarget& target, const ScreenTriangle& t, const PixelRect& rows) {
+  const PixelRect r = t.box.intersected(rows);
+  if (r.empty() || (t.flat && t.v[0].colour.a <= 0)) return;
+  const Corner &v0 = t.v[0], &v1 = t.v[1], &v2 = t.v[2];
+  const double area = t.area;
+  for (int y = r.y0; y < r.y1; ++y) {
+    double py = y + 0.5;
+    for (int x = r.x0; x < r.x1; ++x) {
+      double px = x + 0.5;
+      double w[3] = {orient(v1, v2, px, py), orient(v2, v0, px, py), orient(v0, v1, px, py)};
+      if (!(w[0] > 0 || (w[0] == 0 && t.owns[0])) || !(w[1] > 0 || (w[1] == 0 && t.owns[1])) ||
+          !(w[2] > 0 || (w[2] == 0 && t.owns[2]))) {
+        continue;
+      }
+      double bary[3] = {w[0] / area, w[1] / area, w[2] / area};
+      double z = bary[0] * v0.z + bary[1] * v1.z + bary[2] * v2.z;
+      Color4 c = t.flat ? v0.colour : fragmentColour(t, bary);
+      if (c.a <= 0) continue;
+      if (t.depthTest && !target.testDepth(x, y, static_cast<float>(z), t.depthWrite)) continue;
+      target.blend(x, y, c);
+    }
+  }
+}
+
+void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVertex& a,
+                  const RasterVertex& b, const RasterVertex& c) {
+  std::vector<ScreenTriangle> tris;
+  setupTriangle(state, a, b, c, target.bounds(), tris);
+  for (const ScreenTriangle& t : tris) rasterizeTriangle(target, t, target.bounds());
 }
 
 void drawQuad(RenderTarget& target, const RasterState& state, const RasterVertex& a, const RasterVertex& b,

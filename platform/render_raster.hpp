@@ -4,6 +4,8 @@
 // only on the input.
 #pragma once
 
+#include <vector>
+
 #include "platform/render_math.hpp"
 #include "platform/render_target.hpp"
 
@@ -23,6 +25,30 @@ struct RasterState {
   bool depthTest = true;
   bool depthWrite = true;
 };
+
+// A triangle set up for rasterising: on screen, clockwise, with the pixels it may cover.
+struct ScreenTriangle {
+  struct Corner {
+    double x, y, z, invW;
+    Color4 colour;
+    double u, v;
+  };
+  Corner v[3];
+  double area = 0;
+  bool owns[3] = {false, false, false};  // the top-left rule for the edge opposite each corner
+  bool flat = false;                      // one colour, no texture
+  const RgbaImage* texture = nullptr;
+  bool depthTest = true;
+  bool depthWrite = true;
+  PixelRect box;  // the pixels to visit, inside the scissor, the viewport and the target
+};
+
+// Clips a triangle of either winding to 0 <= z <= w and appends the screen triangles that
+// remain (none when nothing shows) for a target of `bounds`.
+void setupTriangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                   const PixelRect& bounds, std::vector<ScreenTriangle>& out);
+// Draws the triangle's pixels within `rows` (a band of the target).
+void rasterizeTriangle(RenderTarget& target, const ScreenTriangle& t, const PixelRect& rows);
 
 // Draws one triangle of either winding; parts outside 0 <= z <= w are clipped away.
 void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVertex& a,

@@ -59,28 +59,19 @@ void RenderTarget::fill(const PixelRect& rect, const Color4& c) {
   }
 }
 
+void RenderTarget::clear(const PixelRect& rect) {
+  PixelRect r = rect.intersected(bounds());
+  for (int y = r.y0; y < r.y1; ++y) {
+    std::fill(colour_.begin() + index(r.x0, y), colour_.begin() + index(r.x1, y), Color4{});
+  }
+  clearDepth(r);
+}
+
 void RenderTarget::clearDepth(const PixelRect& rect) {
   PixelRect r = rect.intersected(bounds());
   for (int y = r.y0; y < r.y1; ++y) {
     std::fill(depth_.begin() + index(r.x0, y), depth_.begin() + index(r.x1, y), kFarDepth);
   }
-}
-
-bool RenderTarget::testDepth(int x, int y, float depth, bool write) {
-  float& d = depth_[index(x, y)];
-  if (depth > d) return false;
-  if (write) d = depth;
-  return true;
-}
-
-void RenderTarget::blend(int x, int y, const Color4& c) {
-  Color4& d = colour_[index(x, y)];
-  float keep = 1 - c.a;
-  d = {c.r * c.a + d.r * keep, c.g * c.a + d.g * keep, c.b * c.a + d.b * keep, c.a + d.a * keep};
-}
-
-void RenderTarget::set(int x, int y, const Color4& c) {
-  colour_[index(x, y)] = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
 }
 
 Color4 RenderTarget::pixel(int x, int y) const {
@@ -92,16 +83,27 @@ Color4 RenderTarget::pixel(int x, int y) const {
 
 RgbaImage RenderTarget::toImage() const {
   RgbaImage img(width_, height_);
-  std::uint8_t* out = img.pixels.data();
-  for (std::size_t i = 0; i < colour_.size(); ++i, out += 4) {
+  toImageRows(img, 0, height_);
+  return img;
+}
+
+void RenderTarget::toImageRows(RgbaImage& image, int y0, int y1) const {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, height_);
+  if (y1 <= y0) return;
+  std::uint8_t* out = image.pixels.data() + index(0, y0) * 4;
+  for (std::size_t i = index(0, y0), end = index(0, y1); i < end; ++i, out += 4) {
     const Color4& p = colour_[i];
-    float k = p.a >= 1 ? 1 : p.a > 0 ? 1 / p.a : 0;
+    if (p.a <= 0) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+      continue;
+    }
+    float k = p.a >= 1 ? 1 : 1 / p.a;
     out[0] = toByte(p.r * k);
     out[1] = toByte(p.g * k);
     out[2] = toByte(p.b * k);
     out[3] = toByte(p.a);
   }
-  return img;
 }
 
 }  // namespace oblar

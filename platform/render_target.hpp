@@ -61,16 +61,29 @@ class RenderTarget {
   void fill(const PixelRect& rect, const Color4& c);
   // Resets depth inside the rectangle to beyond the far plane.
   void clearDepth(const PixelRect& rect);
+  // Makes the rectangle transparent and resets its depth, as in a new target.
+  void clear(const PixelRect& rect);
 
   // Depth test (nearer or equal passes); on a pass, optionally stores the depth.
-  bool testDepth(int x, int y, float depth, bool write);
+  bool testDepth(int x, int y, float depth, bool write) {
+    float& d = depth_[index(x, y)];
+    if (depth > d) return false;
+    if (write) d = depth;
+    return true;
+  }
   // Composites c over the pixel.
-  void blend(int x, int y, const Color4& c);
+  void blend(int x, int y, const Color4& c) {
+    Color4& d = colour_[index(x, y)];
+    float keep = 1 - c.a;
+    d = {c.r * c.a + d.r * keep, c.g * c.a + d.g * keep, c.b * c.a + d.b * keep, c.a + d.a * keep};
+  }
   // Replaces the pixel.
-  void set(int x, int y, const Color4& c);
+  void set(int x, int y, const Color4& c) { colour_[index(x, y)] = {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
 
   Color4 pixel(int x, int y) const;
   RgbaImage toImage() const;
+  // Writes rows y0 <= y < y1 into an image of the target's size.
+  void toImageRows(RgbaImage& image, int y0, int y1) const;
 
  private:
   std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width_ + x; }

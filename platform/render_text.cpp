@@ -14,6 +14,24 @@ namespace oblar {
 namespace {
 
 constexpr std::size_t kMaxCachedGlyphs = 4096;
+constexpr std::size_t kMaxCachedRuns = 4096;
+
+template <class T>
+void putBytes(std::string& key, const T& v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <class Map>
+void sweep(Map& map) {
+  for (auto it = map.begin(); it != map.end();) {
+    if (!it->second.used) {
+      it = map.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
+}
 // Placeholder box, in em: advance, inset, width and height.
 constexpr double kBoxAdvance = 0.75, kBoxInset = 0.1, kBoxWidth = 0.55, kBoxHeight = 0.7;
 
@@ -246,6 +264,16 @@ TextLayout TextRasterizer::layout(std::string_view utf8, double fontSize, double
 }
 
 TextLayout TextRasterizer::layoutLines(const std::vector<std::string>& lines, double fontSize) {
+  std::string key;
+  putBytes(key, fontSize);
+  for (const std::string& line : lines) {
+    putBytes(key, line.size());
+    key += line;
+  }
+  if (auto it = layouts_.find(key); it != layouts_.end()) {
+    it->second.used = true;
+    return it->second.layout;
+  }
   TextLayout out = layout("", fontSize);
   out.lines.clear();
   out.width = 0;
@@ -255,7 +283,39 @@ TextLayout TextRasterizer::layoutLines(const std::vector<std::string>& lines, do
     out.width = std::max(out.width, out.lines.back().width);
   }
   out.height = out.lineHeight * static_cast<double>(out.lines.size());
+  if (layouts_.size() >= kMaxCachedRuns) layouts_.clear();
+  layouts_.emplace(std::move(key), CachedLayout{out});
   return out;
+}
+
+std::shared_ptr<const TextImage> TextRasterizer::drawCached(const TextLayout& layout, const RgbaColor& colour,
+                                                            double pixelsPerPoint) {
+  std::string key;
+  for (double v : {layout.fontSize, layout.lineHeight, layout.ascent, layout.width, layout.height, pixelsPerPoint}) {
+    putBytes(key, v);
+  }
+  putBytes(key, colour);
+  for (const GlyphLine& line : layout.lines) {
+    putBytes(key, line.glyphs.size());
+    for (const PlacedGlyph& g : line.glyphs) {
+      putBytes(key, g.face);
+      putBytes(key, g.index);
+      putBytes(key, g.x);
+    }
+  }
+  if (auto it = runs_.find(key); it != runs_.end()) {
+    it->second.used = true;
+    return it->second.image;
+  }
+  auto image = std::make_shared<const TextImage>(draw(layout, colour, pixelsPerPoint));
+  if (runs_.size() >= kMaxCachedRuns) runs_.clear();
+  runs_.emplace(std::move(key), CachedRun{image});
+  return image;
+}
+
+void TextRasterizer::endFrame() {
+  sweep(runs_);
+  sweep(layouts_);
 }
 
 const TextRasterizer::Bitmap& TextRasterizer::glyphBitmap(const PlacedGlyph& g, double pixelSize) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render_target.hpp"
@@ -82,6 +83,12 @@ class TextRasterizer {
   TextLayout layoutLines(const std::vector<std::string>& lines, double fontSize);
   // Glyph coverage in colour (emoji keep their own colours, times colour's alpha).
   TextImage draw(const TextLayout& layout, const RgbaColor& colour, double pixelsPerPoint);
+  // The same, kept as a run: drawn again only when the glyphs, colour or scale differ from
+  // those of a run drawn since the last endFrame before.
+  std::shared_ptr<const TextImage> drawCached(const TextLayout& layout, const RgbaColor& colour,
+                                              double pixelsPerPoint);
+  // Forgets the runs and line layouts not used since the previous call.
+  void endFrame();
 
  private:
   struct Fonts;
@@ -94,7 +101,18 @@ class TextRasterizer {
   const Bitmap& glyphBitmap(const PlacedGlyph& g, double pixelSize);
   PlacedGlyph choose(char32_t cp, bool emojiPresentation) const;
 
+  struct CachedRun {
+    std::shared_ptr<const TextImage> image;
+    bool used = true;
+  };
+  struct CachedLayout {
+    TextLayout layout;
+    bool used = true;
+  };
+
   std::unique_ptr<Fonts> fonts_;
+  std::unordered_map<std::string, CachedRun> runs_;         // by glyphs, colour and scale
+  std::unordered_map<std::string, CachedLayout> layouts_;  // by font size and lines
   std::map<std::tuple<GlyphFace, unsigned, long>, Bitmap> cache_;
   mutable std::map<unsigned, double> emojiAdvances_;  // loading an emoji to measure it decodes it
 };

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/camera.hpp"
 #include "platform/device_bridge.hpp"
@@ -35,14 +36,19 @@ Mat4 cameraToWorld(const SceneObject& camera) {
 constexpr double kMaxFrameSide = 16384;
 constexpr double kMaxFramePixels = 1 << 25;
 
-// A frame's target, at least one pixel a side; throws std::length_error beyond the limits.
-RenderTarget frameTarget(double width, double height) {
+// A frame's size in pixels, at least one a side; throws std::length_error beyond the limits.
+std::pair<int, int> frameSize(double width, double height) {
   auto side = [](double v) { return v >= 1 ? v : 1; };  // also for NaN
   double w = std::round(side(width)), h = std::round(side(height));
   if (w > kMaxFrameSide || h > kMaxFrameSide || w * h > kMaxFramePixels) {
     throw std::length_error("render frame too large: " + std::to_string(w) + " x " + std::to_string(h));
   }
-  return RenderTarget(static_cast<int>(w), static_cast<int>(h));
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+RenderTarget frameTarget(double width, double height) {
+  auto [w, h] = frameSize(width, height);
+  return RenderTarget(w, h);
 }
 
 // Screen points (origin bottom left) to target pixels (rows from the top), kept in int range.
@@ -116,13 +122,13 @@ TextItem textItem(const TextLabel& label, TextRasterizer& text) {
   return item;
 }
 
-BlockBatch blockBatch(const VoxelShape& shape) {
-  BlockBatch batch;
-  batch.model = toMat4(shape.worldTransform()) * Mat4::translation(-shape.pivot());
-  batch.unlit = shape.isUnlit();
-  for (const VoxelBlock& b : shape.blocks())
-    batch.blocks.push_back({b.coords.x, b.coords.y, b.coords.z, b.color});
-  return batch;
+// Frames smaller than this are drawn on the calling thread alone.
+constexpr int kThreadedPixels = 256 * 256;
+constexpr unsigned kMaxWorkers = 8;
+
+int workersFor(const RenderTarget& target) {
+  if (target.width() * target.height() < kThreadedPixels) return 1;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers));
 }
 
 }  // namespace
@@ -157,29 +163,76 @@ std::shared_ptr<const TextMetric> Renderer::fontMetric() const {
 RgbaImage Renderer::renderFrame(double scale) {
   if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("render scale must be positive");
   const ScreenInfo& screen = world_.screen();
-  RenderTarget target = frameTarget(screen.width() * scale, screen.height() * scale);
+  auto [width, height] = frameSize(screen.width() * scale, screen.height() * scale);
+  // The last frame's buffers serve again when the size is the same: cleared in the bands.
+  const bool reuse = target_ && target_->width() == width && target_->height() == height;
+  if (!reuse) target_.emplace(width, height);
+  RenderTarget& target = *target_;
+  job_.reset(target.bounds());
+  if (reuse) job_.clear(target.bounds());
   std::vector<std::shared_ptr<const SceneCamera>> cameras;
   findCameras(world_.root(), cameras);
   std::stable_partition(cameras.begin(), cameras.end(),
                         [&](const auto& c) { return c == world_.mainCamera(); });
   for (const auto& camera : cameras) {
-    if (camera->isOn()) renderCamera(target, *camera, scale);
+    if (camera->isOn()) renderCamera(job_, *camera, scale);
   }
-  forgetUnusedImages();
-  return target.toImage();
+  RgbaImage image(target.width(), target.height());
+  job_.run(target, workersFor(target), &image);
+  endFrame();
+  return image;
 }
 
-void Renderer::renderCamera(RenderTarget& target, const SceneCamera& camera, double scale) {
+void Renderer::renderCamera(RasterJob& job, const SceneCamera& camera, double scale) {
   const ScreenInfo& screen = world_.screen();
   PixelRect viewport = toPixels(camera.viewportOn(screen), screen.height(), scale);
   if (viewport.empty()) return;
   RenderView view(cameraToWorld(camera), projectionOf(camera, screen), viewport, scale);
   bool main = &camera == world_.mainCamera().get();
-  if (main) drawSky(target, view, skyColours(world_.loaded<Sky>()));
-  target.clearDepth(viewport);
+  if (main) job.sky(view, skyColours(world_.loaded<Sky>()));
+  job.clearDepth(viewport);
   Walk walk{view, camera.layers()};
-  collect(*world_.root(), walk, viewport.intersected(target.bounds()));
-  drawList(target, view, walk.list, sceneLighting(world_.loaded<Sky>(), sun(), main), *text_);
+  collect(*world_.root(), walk, viewport.intersected(job.bounds()));
+  drawList(job, view, walk.list, sceneLighting(world_.loaded<Sky>(), sun(), main), *text_);
+}
+
+BlockBatch Renderer::blockBatch(const VoxelShape& shape) {
+  BlockBatch batch;
+  batch.model = toMat4(shape.worldTransform()) * Mat4::translation(-shape.pivot());
+  batch.unlit = shape.isUnlit();
+  const unsigned flags = shape.drawFlags();
+  batch.seeThrough = flags & kDrawSeeThrough;
+  batch.highlighted = flags & kDrawHighlighted;
+  batch.grid = flags & kDrawBlockGrid;
+  batch.faces = faces(shape, flags & kDrawSkipInnerSeeThroughFaces);
+  return batch;
+}
+
+std::shared_ptr<const BlockFaces> Renderer::faces(const VoxelShape& shape, bool skipInner) {
+  CachedFaces& cached = faces_[&shape];
+  // An entry of a shape since gone (whose place a new one took) is not this shape's.
+  if (cached.owner.expired() || !cached.faces || cached.revision != shape.revision() || cached.skipInner != skipInner) {
+    cached.owner = shape.weak_from_this();
+    cached.revision = shape.revision();
+    cached.skipInner = skipInner;
+    cached.faces = std::make_shared<const BlockFaces>(
+        visibleFaces(shape.blockStore(), shape.palette().entries(), skipInner));
+  }
+  cached.used = true;
+  return cached.faces;
+}
+
+void Renderer::endFrame() {
+  text_->endFrame();
+  forgetUnusedImages();
+  for (auto it = faces_.begin(); it != faces_.end();) {
+    if (!it->second.used) {
+      it = faces_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
 }
 
 void Renderer::collect(const SceneObject& object, Walk& walk, const PixelRect& scissor) {
@@ -219,8 +272,10 @@ RgbaImage Renderer::renderThumbnail(const VoxelShape& shape, int size) {
   light.direction = shape.localToWorldDirection(light.direction);
   Walk walk{view, {}, true};
   collect(shape, walk, target.bounds());
-  drawList(target, view, walk.list, light, *text_);
-  forgetUnusedImages();
+  RasterJob job(target.bounds());
+  drawList(job, view, walk.list, light, *text_);
+  job.run(target, workersFor(target));
+  endFrame();
   return target.toImage();
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/render_draw.hpp"
 #include "platform/render_lighting.hpp"
@@ -53,8 +54,13 @@ class Renderer {
 
  private:
   struct Walk;
-  void renderCamera(RenderTarget& target, const SceneCamera& camera, double scale);
+  void renderCamera(RasterJob& job, const SceneCamera& camera, double scale);
   void collect(const SceneObject& object, Walk& walk, const PixelRect& scissor);
+  BlockBatch blockBatch(const VoxelShape& shape);
+  // The shape's visible faces, extracted again only after its blocks or colours changed.
+  std::shared_ptr<const BlockFaces> faces(const VoxelShape& shape, bool skipInner);
+  // Drops what no frame since the last one used.
+  void endFrame();
   // Decoded once and kept while quads show it.
   std::shared_ptr<const RgbaImage> image(const ByteData& bytes);
   void forgetUnusedImages();
@@ -70,6 +76,16 @@ class Renderer {
     bool used = true;
   };
   std::multimap<std::uint64_t, CachedImage> images_;       // by hash of the bytes
+  struct CachedFaces {
+    std::weak_ptr<const SceneObject> owner;
+    std::uint64_t revision = 0;
+    bool skipInner = false;
+    std::shared_ptr<const BlockFaces> faces;
+    bool used = true;
+  };
+  std::unordered_map<const VoxelShape*, CachedFaces> faces_;
+  std::optional<RenderTarget> target_;  // the last frame's, kept for the next
+  RasterJob job_{PixelRect{}};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the capture hook
 };
 

@@ -5,7 +5,7 @@
 namespace oblar {
 
 void ShapeHistory::record(Change change) {
-  if (replaying_) return;
+  if (replaying_ || paused_ > 0) return;
   undone_.clear();
   if (open_) {
     current_.push_back(std::move(change));

@@ -32,6 +32,16 @@ class ShapeHistory {
   bool replaying() const { return replaying_; }
   void clear();
 
+  // The steps that can be undone, an open transaction's changes not counted.
+  std::size_t stepCount() const { return done_.size(); }
+  // While paused, changes are not recorded and leave what can be redone alone: a caller
+  // makes a change that no undo should take back (a palette colour replaced everywhere).
+  void pauseRecording() { ++paused_; }
+  void resumeRecording() {
+    if (paused_ > 0) --paused_;
+  }
+  bool recordingPaused() const { return paused_ > 0; }
+
  private:
   using Step = std::vector<Change>;
   void run(const Step& step, bool undo);
@@ -42,6 +52,7 @@ class ShapeHistory {
   Step current_;
   bool open_ = false;
   bool replaying_ = false;
+  int paused_ = 0;
 };
 
 }  // namespace oblar

@@ -2,9 +2,36 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace oblar {
+
+// Makes shapes straight from a file's grid: a grid the reader would accept is copied in bulk.
+struct ShapeGridLoader {
+  static std::shared_ptr<VoxelShape> make(const std::string& name, bool editable) {
+    if (editable) return EditableVoxelShape::create(name);
+    return std::shared_ptr<VoxelShape>(new VoxelShape(name));
+  }
+
+  static void fill(VoxelShape& s, const VoxelShapeData& d) {
+    const std::size_t cells = std::size_t(std::max(0, d.size[0])) * std::max(0, d.size[1]) * std::max(0, d.size[2]);
+    const std::uint8_t top = d.blocks.empty() ? 0 : *std::max_element(d.blocks.begin(), d.blocks.end());
+    if (d.blocks.size() == cells && top <= s.palette().size() && checkVoxelGrid(0, d.origin, d.size).empty()) {
+      if (cells > 0) s.fillBlocks(d.origin, d.size, d.blocks.data());
+      return;
+    }
+    // Otherwise each block that fits is added on its own.
+    for (int z = 0; z < d.size[2]; ++z) {
+      for (int y = 0; y < d.size[1]; ++y) {
+        for (int x = 0; x < d.size[0]; ++x) {
+          int x0 = d.origin[0] + x, y0 = d.origin[1] + y, z0 = d.origin[2] + z;
+          if (int entry = d.blockAt(x0, y0, z0)) s.putBlock({x0, y0, z0}, entry);
+        }
+      }
+    }
+  }
+};
 
 namespace {
 
@@ -28,21 +55,14 @@ std::string describeShape(const VoxelShape& s, int parent, int index, VoxelShape
   std::array<int, 3> size{int(box.max.x) - origin[0], int(box.max.y) - origin[1], int(box.max.z) - origin[2]};
   if (auto e = checkVoxelGrid(index, origin, size); !e.empty()) return e;
   out.resize(origin, size);
-  for (const auto& b : s.blocks()) out.setBlock(b.coords.x, b.coords.y, b.coords.z, std::uint8_t(b.paletteIndex));
+  s.forEachBlock([&out](const BlockCoords& c, int index) { out.setBlock(c.x, c.y, c.z, std::uint8_t(index)); });
   return {};
 }
 
-std::shared_ptr<EditableVoxelShape> buildShape(const VoxelShapeData& d) {
-  auto s = EditableVoxelShape::create(d.name);
+std::shared_ptr<VoxelShape> buildShape(const VoxelShapeData& d, bool editable) {
+  auto s = ShapeGridLoader::make(d.name, editable);
   for (const auto& c : d.palette) s->palette().add(c);
-  for (int z = 0; z < d.size[2]; ++z) {
-    for (int y = 0; y < d.size[1]; ++y) {
-      for (int x = 0; x < d.size[0]; ++x) {
-        int x0 = d.origin[0] + x, y0 = d.origin[1] + y, z0 = d.origin[2] + z;
-        if (int entry = d.blockAt(x0, y0, z0)) s->addBlockWithPaletteIndex(entry, {x0, y0, z0});
-      }
-    }
-  }
+  ShapeGridLoader::fill(*s, d);
   s->setPivot(d.pivot);
   for (const auto& p : d.points) s->addPoint(p.name, p.position.value_or(Vec3{}), p.rotation.value_or(EulerRotation{}));
   s->setLocalPosition(d.position);
@@ -88,8 +108,7 @@ std::vector<std::shared_ptr<VoxelShape>> buildShapes(const VoxelItemData& item, 
   std::vector<std::shared_ptr<VoxelShape>> out;
   for (std::size_t i = 0; i < item.shapes.size(); ++i) {
     const auto& d = item.shapes[i];
-    std::shared_ptr<VoxelShape> shape = buildShape(d);
-    if (!editable) shape = shape->readOnlyCopy(false);
+    std::shared_ptr<VoxelShape> shape = buildShape(d, editable);
     if (d.parent >= 0 && std::size_t(d.parent) < i) out[d.parent]->addChild(shape);
     out.push_back(std::move(shape));
   }

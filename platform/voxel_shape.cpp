@@ -5,13 +5,6 @@
 
 namespace oblar {
 
-namespace {
-
-constexpr int kBits = 21;
-constexpr std::uint64_t kMask = (std::uint64_t(1) << kBits) - 1;
-
-}  // namespace
-
 BlockCoords BlockCoords::containing(const Vec3& p) {
   return {int(std::floor(p.x)), int(std::floor(p.y)), int(std::floor(p.z))};
 }
@@ -28,13 +21,15 @@ void VoxelShape::attachPalette() {
     renumberFrom(removed + 1, -1);
     paletteEntryRemoved(removed, color);
   };
-  palette_.onSetColor_ = [this](int index, const RgbaColor& before) { paletteColorRewritten(index, before); };
+  palette_.onSetColor_ = [this](int index, const RgbaColor& before) {
+    ++revision_;
+    paletteColorRewritten(index, before);
+  };
 }
 
 void VoxelShape::renumberFrom(int first, int delta) {
-  for (auto& [key, index] : blocks_) {
-    if (index >= first) index = static_cast<std::uint16_t>(index + delta);
-  }
+  blocks_.renumberFrom(first, delta);
+  ++revision_;
 }
 
 void VoxelShape::restorePaletteEntry(int index, const RgbaColor& color) {
@@ -44,23 +39,13 @@ void VoxelShape::restorePaletteEntry(int index, const RgbaColor& color) {
   entries.insert(entries.begin() + (index - 1), PaletteEntry{color, 0});
 }
 
-std::optional<std::uint64_t> VoxelShape::keyOf(const BlockCoords& c) {
-  auto inRange = [](int v) { return v >= -kCoordLimit && v < kCoordLimit; };
-  if (!inRange(c.x) || !inRange(c.y) || !inRange(c.z)) return std::nullopt;
-  auto part = [](int v) { return std::uint64_t(v + kCoordLimit) & kMask; };
-  return part(c.x) << (2 * kBits) | part(c.y) << kBits | part(c.z);
-}
-
-BlockCoords VoxelShape::coordsOf(std::uint64_t key) {
-  auto part = [](std::uint64_t v) { return int(v & kMask) - kCoordLimit; };
-  return {part(key >> (2 * kBits)), part(key >> kBits), part(key)};
+bool VoxelShape::inRange(const BlockCoords& c) {
+  auto in = [](int v) { return v >= -kCoordLimit && v < kCoordLimit; };
+  return in(c.x) && in(c.y) && in(c.z);
 }
 
 int VoxelShape::paletteIndexAt(const BlockCoords& c) const {
-  auto key = keyOf(c);
-  if (!key) return 0;
-  auto it = blocks_.find(*key);
-  return it == blocks_.end() ? 0 : it->second;
+  return inRange(c) ? blocks_.at(c.x, c.y, c.z) : 0;
 }
 
 std::optional<VoxelBlock> VoxelShape::block(const BlockCoords& c) const {
@@ -70,29 +55,21 @@ std::optional<VoxelBlock> VoxelShape::block(const BlockCoords& c) const {
 }
 
 std::vector<VoxelBlock> VoxelShape::blocks() const {
-  std::vector<std::uint64_t> keys;
-  keys.reserve(blocks_.size());
-  for (const auto& [key, index] : blocks_) keys.push_back(key);
-  std::sort(keys.begin(), keys.end());
   std::vector<VoxelBlock> out;
-  out.reserve(keys.size());
-  for (auto key : keys) {
-    int index = blocks_.at(key);
-    out.push_back({coordsOf(key), index, palette_.color(index).value_or(RgbaColor{})});
-  }
+  out.reserve(blocks_.size());
+  const auto& entries = palette_.entries();
+  blocks_.forEachOrdered([&](int x, int y, int z, std::uint16_t index) {
+    RgbaColor color = index <= entries.size() ? entries[index - 1].color : RgbaColor{};
+    out.push_back({{x, y, z}, index, color});
+  });
   return out;
 }
 
 AxisBox VoxelShape::blockBox() const {
   if (blocks_.empty()) return {};
   if (box_) return *box_;
-  BlockCoords lo = coordsOf(blocks_.begin()->first), hi = lo;
-  for (const auto& [key, index] : blocks_) {
-    BlockCoords c = coordsOf(key);
-    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
-    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
-  }
-  box_ = AxisBox(lo.toVec3(), (hi + BlockCoords{1, 1, 1}).toVec3());
+  auto [lo, hi] = *blocks_.bounds();
+  box_ = AxisBox(Vec3(lo[0], lo[1], lo[2]), Vec3(hi[0], hi[1], hi[2]));
   return *box_;
 }
 
@@ -123,10 +100,10 @@ std::optional<ShapePoint> VoxelShape::point(std::string_view name) const {
 // Edits.
 
 bool VoxelShape::putBlock(const BlockCoords& c, int paletteIndex) {
-  auto key = keyOf(c);
-  if (!key || !palette_.contains(paletteIndex) || blocks_.contains(*key)) return false;
-  blocks_.emplace(*key, std::uint16_t(paletteIndex));
+  if (!inRange(c) || !palette_.contains(paletteIndex) || blocks_.at(c.x, c.y, c.z) != 0) return false;
+  blocks_.set(c.x, c.y, c.z, std::uint16_t(paletteIndex));
   palette_.adjustCount(paletteIndex, 1);
+  ++revision_;
   if (box_) {
     box_->min = {std::min(box_->min.x, double(c.x)), std::min(box_->min.y, double(c.y)), std::min(box_->min.z, double(c.z))};
     box_->max = {std::max(box_->max.x, c.x + 1.0), std::max(box_->max.y, c.y + 1.0), std::max(box_->max.z, c.z + 1.0)};
@@ -135,25 +112,38 @@ bool VoxelShape::putBlock(const BlockCoords& c, int paletteIndex) {
 }
 
 bool VoxelShape::eraseBlock(const BlockCoords& c) {
-  auto key = keyOf(c);
-  if (!key) return false;
-  auto it = blocks_.find(*key);
-  if (it == blocks_.end()) return false;
-  palette_.adjustCount(it->second, -1);
-  blocks_.erase(it);
-  box_.reset();
+  if (!inRange(c)) return false;
+  const int before = blocks_.set(c.x, c.y, c.z, 0);
+  if (before == 0) return false;
+  palette_.adjustCount(before, -1);
+  ++revision_;
+  // The box shrinks only when the block lay on its side.
+  if (box_ && (c.x == box_->min.x || c.y == box_->min.y || c.z == box_->min.z || c.x + 1 == box_->max.x ||
+               c.y + 1 == box_->max.y || c.z + 1 == box_->max.z)) {
+    box_.reset();
+  }
   return true;
 }
 
 bool VoxelShape::recolourBlock(const BlockCoords& c, int paletteIndex) {
-  auto key = keyOf(c);
-  if (!key || !palette_.contains(paletteIndex)) return false;
-  auto it = blocks_.find(*key);
-  if (it == blocks_.end()) return false;
-  palette_.adjustCount(it->second, -1);
-  it->second = std::uint16_t(paletteIndex);
+  if (!inRange(c) || !palette_.contains(paletteIndex)) return false;
+  const int before = blocks_.at(c.x, c.y, c.z);
+  if (before == 0) return false;
+  palette_.adjustCount(before, -1);
+  blocks_.set(c.x, c.y, c.z, std::uint16_t(paletteIndex));
   palette_.adjustCount(paletteIndex, 1);
+  ++revision_;
   return true;
+}
+
+void VoxelShape::fillBlocks(const std::array<int, 3>& origin, const std::array<int, 3>& size, const std::uint8_t* cells) {
+  std::array<int, 256> counts{};
+  blocks_.fill(origin, size, cells, counts);
+  for (int k = 1; k < 256; ++k) {
+    if (counts[k]) palette_.adjustCount(k, counts[k]);
+  }
+  box_.reset();
+  ++revision_;
 }
 
 int VoxelShape::entryFor(const RgbaColor& color) {
@@ -194,7 +184,7 @@ std::shared_ptr<SceneObject> EditableVoxelShape::cloneSelf() const {
 }
 
 bool EditableVoxelShape::addBlock(const RgbaColor& color, const BlockCoords& c) {
-  if (!keyOf(c) || paletteIndexAt(c) != 0) return false;
+  if (!inRange(c) || paletteIndexAt(c) != 0) return false;
   std::size_t entries = palette().size();
   int index = entryFor(color);
   if (index == 0 || !putBlock(c, index)) return false;

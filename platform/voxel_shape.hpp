@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/block_store.hpp"
 #include "platform/palette.hpp"
 #include "platform/scene_object.hpp"
 #include "platform/shape_history.hpp"
@@ -66,6 +66,15 @@ class VoxelShape : public SceneObject {
   const ShapePalette& palette() const { return palette_; }
 
   std::size_t blockCount() const { return blocks_.size(); }
+  // The blocks as stored (palette indices by cell).
+  const BlockStore& blockStore() const { return blocks_; }
+  // f(BlockCoords, paletteIndex) for every block, in storage order.
+  template <class F>
+  void forEachBlock(F&& f) const {
+    blocks_.forEach([&f](int x, int y, int z, std::uint16_t index) { f(BlockCoords{x, y, z}, int(index)); });
+  }
+  // Grows whenever a block or a palette colour changes (for caches of what the blocks show).
+  std::uint64_t revision() const { return revision_; }
   std::optional<VoxelBlock> block(const BlockCoords& c) const;
   // The palette index at c, 0 when the cell is empty.
   int paletteIndexAt(const BlockCoords& c) const;
@@ -111,8 +120,10 @@ class VoxelShape : public SceneObject {
   bool recolourBlock(const BlockCoords& c, int paletteIndex);
   // The first entry of the colour, added when missing; 0 when the palette is full.
   int entryFor(const RgbaColor& color);
-  // The storage key of c; absent out of range.
-  static std::optional<std::uint64_t> keyOf(const BlockCoords& c);
+  static bool inRange(const BlockCoords& c);
+  // Adds a grid of blocks (X fastest, then Y, then Z; 0 leaves a cell empty) whose every
+  // index has a palette entry, into cells that are empty, all in range. For loading.
+  void fillBlocks(const std::array<int, 3>& origin, const std::array<int, 3>& size, const std::uint8_t* cells);
   // Heard after the palette changed: an entry's colour rewritten, an unused entry removed.
   virtual void paletteColorRewritten(int index, const RgbaColor& before) {
     (void)index;
@@ -126,16 +137,17 @@ class VoxelShape : public SceneObject {
   void restorePaletteEntry(int index, const RgbaColor& color);
 
  private:
-  static BlockCoords coordsOf(std::uint64_t key);
+  friend struct ShapeGridLoader;  // the voxel file's reader fills shapes in bulk
   void attachPalette();
   void renumberFrom(int index, int delta);
 
   ShapePalette palette_;
-  std::unordered_map<std::uint64_t, std::uint16_t> blocks_;
+  BlockStore blocks_;
   Vec3 pivot_;
   std::vector<ShapePoint> points_;
   mutable std::optional<AxisBox> box_;  // cached; reset by edits
   unsigned drawFlags_ = 0;
+  std::uint64_t revision_ = 0;
 };
 
 class EditableVoxelShape : public VoxelShape {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/api_answer.hpp"
 #include "core/time.hpp"
 #include "platform/json.hpp"
 #include "tests/core/api_fixture.hpp"
@@ -31,6 +32,44 @@ TEST(ApiRecordsTest, FieldsOfTheWrongTypeReadAsAbsent) {
   EXPECT_FALSE(w.authorName);
   EXPECT_FALSE(ColorRecord::fromValue(JsonCodec::decode(R"({"r": 1, "g": "2", "b": 3})").value));
   EXPECT_FALSE(CredentialsRecord::fromValue(JsonCodec::decode(R"({"user-id": "u", "token": ""})").value));
+}
+
+// Lists read straight from the parser give what the decoded value gives.
+TEST(ApiRecordsTest, ListsReadFromTheParserMatchTheDecodedValue) {
+  auto viaValue = [](std::string_view text, std::string_view key) {
+    auto d = JsonCodec::decode(text);
+    return std::make_pair(d.error, apianswer::records<WorldRecord>(key.empty() ? d.value : d.value.get(key)));
+  };
+  auto same = [](const WorldRecord& a, const WorldRecord& b) {
+    return a.id == b.id && a.title == b.title && a.description == b.description && a.created == b.created &&
+           a.likes == b.likes && a.views == b.views && a.liked == b.liked && a.authorName == b.authorName &&
+           a.authorId == b.authorId;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"results": [{"id": "a", "title": "T", "likes": 3.5, "views": 18446744073709551615, "liked": true,
+          "author-name": "sam", "author-id": null, "created": 5}, 7, {"title": ["x"], "likes": -2}]})", "results"},
+      {R"([{"id": "b", "description": "\u00e9\ud83d\ude00"}, null, {}])", ""},
+      {R"({"results": {"id": "not a list"}})", "results"},
+      {R"({"other": []})", "results"},
+      {R"([1, 2])", "results"},
+      {R"({"results": [)", "results"},
+      {"", ""},
+      {R"({"id": "a", "id": "b"})", ""},
+  };
+  for (const auto& [text, key] : cases) {
+    auto [error, list] = viaValue(text, key);
+    RecordList<WorldRecord> read = recordListFromJson<WorldRecord>(text, key);
+    EXPECT_EQ(read.error, error) << text;
+    ASSERT_EQ(read.records.has_value(), list.has_value()) << text;
+    if (!list) continue;
+    ASSERT_EQ(read.records->size(), list->size()) << text;
+    for (std::size_t i = 0; i < list->size(); ++i) EXPECT_TRUE(same((*read.records)[i], (*list)[i])) << text << " " << i;
+  }
+  const std::string withNul("[{\"id\": \"a\"}]\0[]", 16);
+  EXPECT_EQ(recordListFromJson<UserRecord>(withNul, "").error, JsonCodec::decode(withNul).error);
+  EXPECT_TRUE(recordListFromJson<UserRecord>(withNul, "").error);
+  std::string deep(JsonCodec::kMaxDepth + 5, '[');
+  EXPECT_EQ(recordListFromJson<UserRecord>(deep, "").error, JsonCodec::decode(deep).error);
 }
 
 // One answer through the operation that reads it, normalised as that operation says.

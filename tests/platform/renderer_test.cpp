@@ -346,3 +346,96 @@ TEST(RendererTest, ThumbnailFramesTheShapeOnTransparency) {
 
 }  // namespace
 }  // namespace oblar
+
+namespace oblar {
+namespace {
+
+// The shape's front face at the screen centre, over a blue block behind it.
+struct FlagFixture : RenderFixture {
+  std::shared_ptr<EditableVoxelShape> front = block({255, 0, 0}, world.root());
+  std::shared_ptr<EditableVoxelShape> behind = block({0, 0, 255}, world.root());
+
+  FlagFixture() {
+    behind->setLocalPosition({0, 0, 2});
+    behind->setLocalScale({1, 1, 1});
+  }
+  RgbaColor centre() { return frame().at(20, 20); }
+};
+
+TEST(RendererTest, SeeThroughAndHighlightedShapes) {
+  // Plain: the red face alone.
+  {
+    FlagFixture f;
+    RgbaColor c = f.centre();
+    EXPECT_GT(c.r, 100);
+    EXPECT_EQ(c.b, 0);
+  }
+  // See-through: the blue block shows through the red one.
+  {
+    FlagFixture f;
+    f.front->setDrawFlags(kDrawSeeThrough);
+    RgbaColor c = f.centre();
+    EXPECT_GT(c.r, 40);
+    EXPECT_GT(c.b, 40);
+  }
+  // Highlighted: the blue block behind stands out over the red one, in its own colour.
+  {
+    FlagFixture f;
+    f.behind->setDrawFlags(kDrawHighlighted);
+    EXPECT_TRUE(pixelNear(f.frame(), 20, 20, {0, 0, 255}));
+  }
+}
+
+TEST(RendererTest, BlockGridOutlinesEachBlock) {
+  for (bool grid : {false, true}) {
+    RenderFixture f;
+    // Two blocks side by side, meeting at the screen's centre column.
+    auto shape = f.block({200, 200, 200}, f.world.root());
+    shape->addBlock({200, 200, 200}, {1, 0, 0});
+    shape->setLocalPosition({-0.5, 0, 0});
+    if (grid) shape->setDrawFlags(kDrawBlockGrid);
+    RgbaImage img = f.frame();
+    RgbaColor middle = img.at(15, 20), seam = img.at(20, 20);
+    if (grid) {
+      EXPECT_LT(seam.r, middle.r * 0.9) << "the seam between the blocks is outlined";
+    } else {
+      EXPECT_EQ(seam, middle);
+    }
+    EXPECT_GT(middle.r, 100);
+  }
+}
+
+TEST(RendererTest, InnerFacesBetweenSeeThroughBlocksCanBeSkipped) {
+  // Two half-transparent blocks one behind the other: their inner face is a layer of its own
+  // unless skipped.
+  RgbaColor seen[2];
+  for (int skip = 0; skip < 2; ++skip) {
+    RenderFixture f;
+    Sky& sky = f.world.require<Sky>();
+    sky.sky.horizonColor = sky.sky.skyColor = sky.sky.abyssColor = {0, 0, 0};
+    auto shape = f.block({255, 0, 0, 128}, f.world.root());
+    shape->addBlock({255, 0, 0, 128}, {0, 0, 1});
+    if (skip) shape->setDrawFlags(kDrawSkipInnerSeeThroughFaces);
+    seen[skip] = f.frame().at(20, 20);
+  }
+  EXPECT_GT(seen[0].r, seen[1].r);  // one red layer less over the black sky
+  EXPECT_GT(seen[1].r, 40);
+}
+
+TEST(RendererTest, BlockEditsShowInTheNextFrame) {
+  RenderFixture f;
+  auto shape = f.block({255, 0, 0}, f.world.root());
+  EXPECT_GT(f.frame().at(20, 20).r, 100);
+  shape->replaceBlock({0, 0, 0}, {0, 255, 0});  // the kept faces are those of the old colour
+  RgbaColor recoloured = f.frame().at(20, 20);
+  EXPECT_EQ(recoloured.r, 0);
+  EXPECT_GT(recoloured.g, 100);
+  shape->palette().setColor(shape->block({0, 0, 0})->paletteIndex, {0, 0, 255});
+  EXPECT_GT(f.frame().at(20, 20).b, 100);
+  shape->removeBlock({0, 0, 0});
+  shape->addBlock({255, 255, 0}, {0, 1, 0});  // above the view's centre
+  EXPECT_TRUE(pixelNear(f.frame(), 20, 20, {137, 222, 229}, 12));
+}
+
+}  // namespace
+}  // namespace oblar

@@ -1,0 +1,53 @@
+// The content sandbox's session: the local web service in-process on a temporary database, the
+// real clients signed in as a new user, and a world to show the screens in.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "platform/world.hpp"
+#include "ui/modal.hpp"
+
+namespace oblar {
+class CurlHttpClient;
+namespace devserver {
+class DevServer;
+}
+}  // namespace oblar
+
+namespace oblar::content_sandbox {
+
+class Session {
+ public:
+  explicit Session(const std::filesystem::path& dir);
+  ~Session();
+
+  // Steps the world (waiting a little between frames, for the service) until done(); false
+  // when `seconds` went by first.
+  bool pump(const std::function<bool()>& done, double seconds = 10);
+  // Steps `seconds` of world time at once.
+  void run(double seconds);
+  // The username check and sign-up through the privileged client; signs the user in.
+  bool signUp(const std::string& username);
+  // A modal on the system UI instance, centred, 90 % of the screen at most.
+  std::shared_ptr<Modal> showModal(const ModalContentPtr& content);
+  UIKitInstance& systemUI();
+
+  Platform platform;
+  std::unique_ptr<World> world;
+  std::string userId;
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<devserver::DevServer> server_;
+  CurlHttpClient* http_ = nullptr;
+};
+
+void print(const UINode& node, int depth);
+// The gallery grid of items, or the recent published worlds, settled.
+std::shared_ptr<Modal> showGrid(Session& session, bool items);
+
+}  // namespace oblar::content_sandbox

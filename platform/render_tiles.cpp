@@ -1,0 +1,139 @@
+#include "platform/render_tiles.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace oblar {
+
+namespace {
+
+constexpr int kBandRows = 16;
+
+Color4 mixColour(const Color4& a, const Color4& b, double t) {
+  auto m = [t](float x, float y) { return static_cast<float>(x + (y - x) * t); };
+  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+}  // namespace
+
+void RasterJob::reset(const PixelRect& bounds) {
+  bounds_ = bounds;
+  commands_.clear();
+  triangles_.clear();
+  skies_.clear();
+  rects_.clear();
+  kept_.clear();
+  bands_.resize(static_cast<std::size_t>(std::max(0, (bounds.height() + kBandRows - 1) / kBandRows)));
+  for (auto& b : bands_) b.clear();
+}
+
+void RasterJob::add(Kind kind, std::size_t index, int y0, int y1) {
+  const auto at = static_cast<std::uint32_t>(commands_.size());
+  commands_.push_back({kind, static_cast<std::uint32_t>(index)});
+  const int first = (y0 - bounds_.y0) / kBandRows, last = (y1 - 1 - bounds_.y0) / kBandRows;
+  for (int b = first; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(at);
+}
+
+void RasterJob::sky(const RenderView& view, const SkyColours& colours) {
+  PixelRect r = view.viewport().intersected(bounds_);
+  if (r.empty()) return;
+  add(Kind::Sky, skies_.size(), r.y0, r.y1);
+  skies_.push_back({view, colours});
+}
+
+void RasterJob::clearDepth(const PixelRect& rect) {
+  PixelRect r = rect.intersected(bounds_);
+  if (r.empty()) return;
+  add(Kind::ClearDepth, rects_.size(), r.y0, r.y1);
+  rects_.push_back(r);
+}
+
+void RasterJob::clear(const PixelRect& rect) {
+  PixelRect r = rect.intersected(bounds_);
+  if (r.empty()) return;
+  add(Kind::Clear, rects_.size(), r.y0, r.y1);
+  rects_.push_back(r);
+}
+
+void RasterJob::triangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b,
+                         const RasterVertex& c) {
+  std::size_t first = triangles_.size();
+  setupTriangle(state, a, b, c, bounds_, triangles_);
+  for (std::size_t i = first; i < triangles_.size(); ++i) add(Kind::Triangle, i, triangles_[i].box.y0, triangles_[i].box.y1);
+}
+
+void RasterJob::quad(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                     const RasterVertex& d) {
+  triangle(state, a, b, c);
+  triangle(state, a, c, d);
+}
+
+void RasterJob::runRows(RenderTarget& target, int band, const PixelRect& rows, std::vector<double>& up) const {
+  for (std::uint32_t at : bands_[static_cast<std::size_t>(band)]) {
+    const Command& c = commands_[at];
+    switch (c.kind) {
+      case Kind::Triangle:
+        rasterizeTriangle(target, triangles_[c.index], rows);
+        break;
+      case Kind::ClearDepth:
+        target.clearDepth(rects_[c.index].intersected(rows));
+        break;
+      case Kind::Clear:
+        target.clear(rects_[c.index].intersected(rows));
+        break;
+      case Kind::Sky: {
+        const Sky& s = skies_[c.index];
+        PixelRect r = s.view.viewport().intersected(bounds_).intersected(rows);
+        for (int y = r.y0; y < r.y1; ++y) {
+          s.view.rowUpComponents(y, r.x0, r.x1, up);
+          for (int x = r.x0; x < r.x1; ++x) {
+            double u = up[static_cast<std::size_t>(x - r.x0)];
+            target.set(x, y, u >= 0 ? mixColour(s.colours.horizon, s.colours.sky, u)
+                                    : mixColour(s.colours.horizon, s.colours.abyss, -u));
+          }
+        }
+        break;
+      }
+    }
+  }
+}
+
+void RasterJob::run(RenderTarget& target, int threads, RgbaImage* image) const {
+  const PixelRect all = bounds_;
+  if (all.empty() || !(all == all.intersected(target.bounds()))) return;
+  const int bands = (all.height() + kBandRows - 1) / kBandRows;
+  std::atomic<int> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    try {
+      std::vector<double> up;
+      for (int band = next++; band < bands; band = next++) {
+        const int y0 = all.y0 + band * kBandRows;
+        const int y1 = std::min(all.y1, y0 + kBandRows);
+        runRows(target, band, {all.x0, y0, all.x1, y1}, up);
+        if (image) target.toImageRows(*image, y0, y1);
+      }
+    } catch (...) {
+      if (!failed.exchange(true)) failure = std::current_exception();
+    }
+  };
+  const int helpers = std::clamp(threads, 1, bands) - 1;
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(helpers));
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer workers share the bands
+    }
+  }
+  work();
+  for (std::thread& t : workers) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace oblar

@@ -1,0 +1,71 @@
+// Raster work of one frame: recorded in drawing order on the caller's thread (triangles are
+// clipped and set up as they come), then run over bands of rows. Every band replays the
+// whole record over its own rows, so the pixels are those of one thread drawing in order,
+// however many workers share the bands. The workers belong to the run: it starts them and
+// joins them before it returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render_raster.hpp"
+#include "platform/render_view.hpp"
+
+namespace oblar {
+
+struct SkyColours {
+  Color4 sky;      // straight up
+  Color4 horizon;  // level
+  Color4 abyss;    // straight down
+};
+
+class RasterJob {
+ public:
+  explicit RasterJob(const PixelRect& bounds) { reset(bounds); }
+
+  const PixelRect& bounds() const { return bounds_; }
+  bool empty() const { return commands_.empty(); }
+  // Forgets what was recorded (keeping the room it took) for a new frame of `bounds`.
+  void reset(const PixelRect& bounds);
+
+  // Makes the rectangle transparent and resets its depth.
+  void clear(const PixelRect& rect);
+  // Fills the view's viewport with the sky seen through each pixel.
+  void sky(const RenderView& view, const SkyColours& colours);
+  // Resets depth inside the rectangle.
+  void clearDepth(const PixelRect& rect);
+  void triangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  // The quad a-b-c-d as the triangles a-b-c and a-c-d.
+  void quad(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+            const RasterVertex& d);
+  // Keeps a texture alive until the job has run.
+  void keep(std::shared_ptr<const RgbaImage> image) { kept_.push_back(std::move(image)); }
+
+  // Draws everything into the target (of the job's bounds) on up to `threads` threads; with
+  // `image`, each band is then also written into it (an image of the target's size).
+  void run(RenderTarget& target, int threads, RgbaImage* image = nullptr) const;
+
+ private:
+  enum class Kind : std::uint8_t { Triangle, Sky, ClearDepth, Clear };
+  struct Command {
+    Kind kind;
+    std::uint32_t index;
+  };
+  void add(Kind kind, std::size_t index, int y0, int y1);
+  struct Sky {
+    RenderView view;
+    SkyColours colours;
+  };
+  void runRows(RenderTarget& target, int band, const PixelRect& rows, std::vector<double>& scratch) const;
+
+  PixelRect bounds_;
+  std::vector<Command> commands_;
+  std::vector<std::vector<std::uint32_t>> bands_;  // the commands touching each band of rows, in order
+  std::vector<ScreenTriangle> triangles_;
+  std::vector<Sky> skies_;
+  std::vector<PixelRect> rects_;
+  std::vector<std::shared_ptr<const RgbaImage>> kept_;
+};
+
+}  // namespace oblar
