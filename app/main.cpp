@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/app_window.hpp"
 #include "bundle/bundle.hpp"
 #include "core/api.hpp"
 #include "core/localevent.hpp"
@@ -15,7 +16,6 @@
 #include "platform/device_bridge.hpp"
 #include "platform/http_item_source.hpp"
 #include "platform/item_store.hpp"
-#include "platform/realtime_driver.hpp"
 #include "platform/world.hpp"
 
 namespace {
@@ -59,7 +59,7 @@ void installItems(oblar::Platform& platform) {
 
 // Asks the service for the minimum app version and prints the answer or the error; gives up
 // after kVersionCheckSeconds.
-void checkMinAppVersion(oblar::World& world, oblar::RealTimeDriver& driver) {
+void checkMinAppVersion(oblar::World& world, oblar::window::WindowHost* host) {
   auto& api = world.require<oblar::Api>();
   auto& console = world.console();
   console.print("web service at " + api.kApiAddr);
@@ -73,7 +73,7 @@ void checkMinAppVersion(oblar::World& world, oblar::RealTimeDriver& driver) {
       console.print("minimum app version: " + version.value_or("") + " (this app: " + appVersion + ")");
     }
   });
-  driver.run(kVersionCheckSeconds, [&] { return answered; });
+  oblar::app::runFrames(world, host, kVersionCheckSeconds, [&] { return answered; });
   if (!answered) {
     handle.cancel();
     console.print("minimum app version: no answer from the web service");
@@ -84,12 +84,18 @@ void checkMinAppVersion(oblar::World& world, oblar::RealTimeDriver& driver) {
 
 int main(int argc, char** argv) {
   double seconds = 1.0;
+  bool headless = false, stats = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--stats") {
+      stats = true;
     } else if (arg == "--help") {
-      std::cout << "usage: oblar [--seconds N]\n"
+      std::cout << "usage: oblar [--seconds N] [--headless] [--stats]\n"
+                   "Opens a window when a display is available (--headless: never).\n"
                    "The web service is found at $OBLAR_API_ADDR (default "
                 << oblar::Api::kDefaultApiAddr << ").\n";
       return 0;
@@ -101,8 +107,9 @@ int main(int argc, char** argv) {
   installItems(platform);
   oblar::World world(platform);
   world.console().setEcho(true);
-  oblar::RealTimeDriver driver(world);
-  checkMinAppVersion(world, driver);
+  // The window, when there is a display; null runs headless.
+  auto window = oblar::app::openWindow(world, headless, stats);
+  checkMinAppVersion(world, window.get());
 
   auto& bus = world.require<oblar::LocalEvent>();
   long ticks = 0;
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
     elapsed += args.empty() ? 0 : args[0].asNumber().value_or(0);
   });
   world.timers().every(0.25, [&] { world.console().print("timer at " + std::to_string(world.time())); });
-  driver.run(seconds);
+  oblar::app::runFrames(world, window.get(), seconds);
   std::cout << "frames: " << ticks << ", world time: " << elapsed << " s\n";
   return 0;
 }
