@@ -1,5 +1,5 @@
-// The oblar executable: the hub world on the platform's web service, served until the user
-// quits. --screenshot FILE writes the screen once the frames settle; --script signup drives a
+// The oblar executable: the hub world on the platform's web service, in a desktop window when
+// there is a display, served until the user quits. --screenshot FILE writes the screen once the frames settle; --script signup drives a
 // new user from the title screen to the signed-in hub by input injection (a PNG a screen with
 // --shots DIR); --state DIR is where credentials and the item cache live.
 #include <fmt/format.h>
@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "app/app_window.hpp"
 #include "app/launcher.hpp"
 #include "bundle/bundle.hpp"
 #include "core/api.hpp"
@@ -44,6 +45,8 @@ struct Options {
   std::string script;
   std::filesystem::path shots;
   double seconds = -1;
+  bool headless = false;
+  bool stats = false;
 };
 
 // The web service's address: $OBLAR_API_ADDR (scripts/run exports it), else the default.
@@ -203,6 +206,8 @@ int signupScript(Driver& d) {
 
 int usage(int code) {
   std::cout << "usage: oblar [--state DIR] [--screenshot FILE] [--script signup [--shots DIR]] [--seconds N]\n"
+               "             [--headless] [--stats]\n"
+               "Opens a window when a display is available (--headless, --screenshot and --script: never).\n"
                "The web service is found at $OBLAR_API_ADDR (default "
             << Api::kDefaultApiAddr << ").\n";
   return code;
@@ -225,6 +230,10 @@ int main(int argc, char** argv) {
       o.shots = argv[++i];
     } else if (arg == "--seconds" && value) {
       o.seconds = std::atof(argv[++i]);
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--stats") {
+      o.stats = true;
     } else {
       return usage(arg == "--help" ? 0 : 2);
     }
@@ -233,7 +242,8 @@ int main(int argc, char** argv) {
 
   Platform platform;
   installPlatform(platform, stateFolder(o));
-  const bool drawn = !o.screenshot.empty() || !o.shots.empty();
+  const bool picture = !o.screenshot.empty() || !o.script.empty();
+  const bool drawn = picture || !o.shots.empty() || !o.headless;
   app::Launcher launcher(platform, drawn);
   try {
     launcher.start(app::WorldKind::Hub);
@@ -247,12 +257,22 @@ int main(int argc, char** argv) {
     driver.settle();
     return driver.shot(o.screenshot);
   }
-  // Frames until the app quits (or the time is up); launch requests between frames.
+  // Frames until the app quits, its window closes or the time is up; launch requests between
+  // frames. A new world gets a window of its own; the old one goes before its world.
+  std::unique_ptr<window::WindowHost> window;
+  bool headless = o.headless || picture;
   double elapsed = 0;
   while (o.seconds < 0 || elapsed < o.seconds) {
-    RealTimeDriver realtime(*launcher.world());
+    World& world = *launcher.world();
+    if (!window && !headless) {
+      window = app::openWindow(world, false, o.stats);
+      headless = !window;
+    }
     const double slice = o.seconds < 0 ? 1 : std::min(1.0, o.seconds - elapsed);
-    elapsed += static_cast<double>(realtime.run(slice, [&] { return !platform.launchService().requests().empty(); })) / 60;
+    auto pending = [&] { return !platform.launchService().requests().empty(); };
+    elapsed += static_cast<double>(app::runFrames(world, window.get(), slice, pending)) / 60;
+    if (window && window->closed()) break;
+    if (pending()) window.reset();
     if (!launcher.serveRequests()) break;
   }
   return 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/play_sandbox.hpp"
+#include "app/sandbox_service.hpp"
 #include "bundle/bundle.hpp"
 #include "devserver/devserver.hpp"
 #include "platform/camera.hpp"
@@ -37,26 +38,6 @@ constexpr double kWaitSeconds = 10;
 const char* const kUsers[] = {"nova", "pixel"};
 
 // The local web service on a free port with a fresh seeded database, removed afterwards.
-struct LocalService {
-  std::filesystem::path dir;
-  std::unique_ptr<devserver::DevServer> server;
-
-  LocalService() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "oblar-play-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("can't make a temporary folder");
-    dir = pattern;
-    devserver::DevServerOptions options;
-    options.dbPath = (dir / "devserver.db").string();
-    server = std::make_unique<devserver::DevServer>(options);
-    server->start();
-  }
-  ~LocalService() {
-    server.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string origin() const { return fmt::format("http://127.0.0.1:{}", server->port()); }
-};
 
 std::string describe(const AvatarBody& body) {
   std::string worn;
@@ -82,15 +63,8 @@ int runAvatar(const Args& args) {
     }
   }
 
-  std::optional<LocalService> local;
-  const char* env = std::getenv("OBLAR_API_ADDR");
-  std::string origin;
-  if (env && *env) {
-    origin = env;
-  } else {
-    local.emplace();
-    origin = local->origin();
-  }
+  SandboxService service;
+  const std::string origin = service.origin();
 
   Platform platform;
   auto client = std::make_unique<CurlHttpClient>(CurlHttpOptions{.connectTimeoutMs = 2000, .timeoutMs = 5000});

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/play_sandbox.hpp"
+#include "app/sandbox_service.hpp"
 #include "bundle/bundle.hpp"
 #include "devserver/devserver.hpp"
 #include "platform/camera.hpp"
@@ -35,26 +36,6 @@ namespace {
 constexpr double kWaitSeconds = 10;
 
 // The local web service on a free port with a fresh seeded database, removed afterwards.
-struct PlayerService {
-  std::filesystem::path dir;
-  std::unique_ptr<devserver::DevServer> server;
-
-  PlayerService() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "oblar-player-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("can't make a temporary folder");
-    dir = pattern;
-    devserver::DevServerOptions options;
-    options.dbPath = (dir / "devserver.db").string();
-    server = std::make_unique<devserver::DevServer>(options);
-    server->start();
-  }
-  ~PlayerService() {
-    server.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string origin() const { return fmt::format("http://127.0.0.1:{}", server->port()); }
-};
 
 // A grass floor of 12 x 12 blocks with a low stone wall and a pillar.
 void buildMap(MapShape& map) {
@@ -96,15 +77,8 @@ int runPlayer(const Args& args) {
   }
   if (mode != "third" && mode != "first" && mode != "satellite") return usage();
 
-  std::optional<PlayerService> local;
-  const char* env = std::getenv("OBLAR_API_ADDR");
-  std::string origin;
-  if (env && *env) {
-    origin = env;
-  } else {
-    local.emplace();
-    origin = local->origin();
-  }
+  SandboxService service;
+  const std::string origin = service.origin();
 
   Platform platform;
   auto client = std::make_unique<CurlHttpClient>(CurlHttpOptions{.connectTimeoutMs = 2000, .timeoutMs = 5000});

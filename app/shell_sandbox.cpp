@@ -18,6 +18,7 @@
 
 #include "core/localevent.hpp"
 #include "core/system_api.hpp"
+#include "app/sandbox_service.hpp"
 #include "devserver/devserver.hpp"
 #include "bundle/bundle.hpp"
 #include "platform/accounts.hpp"
@@ -89,24 +90,8 @@ struct Device {
 };
 
 // The local web service on a free port with a database in a temporary folder.
-struct LocalService {
-  std::filesystem::path dir;
-  std::unique_ptr<devserver::DevServer> server;
-  int port = 0;
 
-  LocalService() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "oblar-shell-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    dir = pattern;
-    server = std::make_unique<devserver::DevServer>(devserver::DevServerOptions{.dbPath = (dir / "db").string()});
-    port = server->start();
-  }
-  ~LocalService() {
-    server.reset();
-    std::filesystem::remove_all(dir);
-  }
-  std::string origin() const { return fmt::format("http://127.0.0.1:{}", port); }
-};
+using LocalService = sandbox::SandboxService;
 
 struct Credentials {
   std::string id, token;
