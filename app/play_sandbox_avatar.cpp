@@ -17,11 +17,8 @@
 
 #include "app/play_sandbox.hpp"
 #include "app/sandbox_service.hpp"
-#include "bundle/bundle.hpp"
 #include "devserver/devserver.hpp"
 #include "platform/camera.hpp"
-#include "platform/curl_http.hpp"
-#include "platform/http_item_source.hpp"
 #include "platform/realtime_driver.hpp"
 #include "platform/render_png.hpp"
 #include "platform/renderer.hpp"
@@ -67,12 +64,8 @@ int runAvatar(const Args& args) {
   const std::string origin = service.origin();
 
   Platform platform;
-  auto client = std::make_unique<CurlHttpClient>(CurlHttpOptions{.connectTimeoutMs = 2000, .timeoutMs = 5000});
-  client->setApiOrigin(origin);
-  platform.setHttpClient(std::move(client));
   // The official wearables come from the bundle, the seed's own from the service's item files.
-  bundle::addBuiltInItems(platform.appBundle());
-  platform.setItemSource(std::make_shared<HttpItemSource>(platform, nullptr));
+  service.connect(platform);
 
   World world(platform);
   world.console().setEcho(true);

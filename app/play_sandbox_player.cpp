@@ -17,8 +17,6 @@
 #include "bundle/bundle.hpp"
 #include "devserver/devserver.hpp"
 #include "platform/camera.hpp"
-#include "platform/curl_http.hpp"
-#include "platform/http_item_source.hpp"
 #include "platform/map_shape.hpp"
 #include "platform/realtime_driver.hpp"
 #include "platform/render_png.hpp"
@@ -81,11 +79,8 @@ int runPlayer(const Args& args) {
   const std::string origin = service.origin();
 
   Platform platform;
-  auto client = std::make_unique<CurlHttpClient>(CurlHttpOptions{.connectTimeoutMs = 2000, .timeoutMs = 5000});
-  client->setApiOrigin(origin);
-  platform.setHttpClient(std::move(client));
-  bundle::addBuiltInItems(platform.appBundle());
-  platform.setItemSource(std::make_shared<HttpItemSource>(platform, nullptr));
+  // The official wearables come from the bundle, the seed's own from the service's item files.
+  service.connect(platform);
 
   World world(platform);
   world.console().setEcho(true);

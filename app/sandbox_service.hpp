@@ -11,7 +11,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "bundle/bundle.hpp"
 #include "devserver/devserver.hpp"
+#include "platform/curl_http.hpp"
+#include "platform/http_item_source.hpp"
+#include "platform/platform.hpp"
 
 namespace oblar::sandbox {
 
@@ -39,6 +43,16 @@ class SandboxService {
   SandboxService& operator=(const SandboxService&) = delete;
 
   const std::string& origin() const { return origin_; }
+
+  // Sends the platform's requests to the service, with the app's built-in items and the
+  // service's item files.
+  void connect(Platform& platform) const {
+    auto client = std::make_unique<CurlHttpClient>(CurlHttpOptions{.connectTimeoutMs = 2000, .timeoutMs = 5000});
+    client->setApiOrigin(origin_);
+    platform.setHttpClient(std::move(client));
+    bundle::addBuiltInItems(platform.appBundle());
+    platform.setItemSource(std::make_shared<HttpItemSource>(platform, nullptr));
+  }
 
  private:
   std::filesystem::path dir_;
