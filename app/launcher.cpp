@@ -12,6 +12,7 @@
 #include "platform/world.hpp"
 #include "play/controls.hpp"
 #include "play/menu_link.hpp"
+#include "play/player.hpp"
 #include "shell/chat.hpp"
 #include "shell/menu.hpp"
 #include "shell/oblar.hpp"
@@ -22,8 +23,8 @@ namespace oblar::app {
 
 namespace {
 
-// The player object until the player module comes: dynamic, with the player's collision box,
-// colliding with the map's group.
+// The item editor's player: dynamic, with the player's collision box, colliding with the map's
+// group; the editor places its own camera.
 PlayerObjectPtr makePlayer(const PlayerInfo& info) {
   auto p = PlayerObject::create(info);
   p->setCollisionBox(AxisBox{Vec3(-4.5, 0, -4.5), Vec3(4.5, 29, 4.5)});
@@ -76,6 +77,8 @@ World& Launcher::startEditor(const EditItemRequest& request) {
 World& Launcher::start(WorldKind kind, const std::string& worldID) {
   (void)worldID;
   World& world = fresh(kind);
+  // The local player is the player module's, with its avatar and third person.
+  world.require<PlayerModule>();
   if (kind == WorldKind::Hub) {
     world.require<Oblar>();
     bool loaded = false;

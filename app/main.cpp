@@ -1,7 +1,8 @@
 // The oblar executable: the hub world on the platform's web service, in a desktop window when
 // there is a display, served until the user quits. --screenshot FILE writes the screen once the frames settle; --script signup drives a
 // new user from the title screen to the signed-in hub by input injection (a PNG a screen with
-// --shots DIR); --state DIR is where credentials and the item cache live.
+// --shots DIR); --state DIR is where credentials and the item cache live; --trace prints the
+// screen shown and where its controls stand, for tests that drive the window.
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -47,6 +48,7 @@ struct Options {
   double seconds = -1;
   bool headless = false;
   bool stats = false;
+  bool trace = false;
 };
 
 // The web service's address: $OBLAR_API_ADDR (scripts/run exports it), else the default.
@@ -206,8 +208,9 @@ int signupScript(Driver& d) {
 
 int usage(int code) {
   std::cout << "usage: oblar [--state DIR] [--screenshot FILE] [--script signup [--shots DIR]] [--seconds N]\n"
-               "             [--headless] [--stats]\n"
+               "             [--headless] [--stats] [--trace]\n"
                "Opens a window when a display is available (--headless, --screenshot and --script: never).\n"
+               "--trace prints the screen shown and where its controls stand (for tests driving the window).\n"
                "The web service is found at $OBLAR_API_ADDR (default "
             << Api::kDefaultApiAddr << ").\n";
   return code;
@@ -234,6 +237,8 @@ int main(int argc, char** argv) {
       o.headless = true;
     } else if (arg == "--stats") {
       o.stats = true;
+    } else if (arg == "--trace") {
+      o.trace = true;
     } else {
       return usage(arg == "--help" ? 0 : 2);
     }
@@ -261,6 +266,7 @@ int main(int argc, char** argv) {
   // frames. A new world gets a window of its own; the old one goes before its world.
   std::unique_ptr<window::WindowHost> window;
   bool headless = o.headless || picture;
+  app::ScreenTrace trace([](const std::string& line) { std::cout << line << std::endl; });
   double elapsed = 0;
   while (o.seconds < 0 || elapsed < o.seconds) {
     World& world = *launcher.world();
@@ -270,7 +276,11 @@ int main(int argc, char** argv) {
     }
     const double slice = o.seconds < 0 ? 1 : std::min(1.0, o.seconds - elapsed);
     auto pending = [&] { return !platform.launchService().requests().empty(); };
-    elapsed += static_cast<double>(app::runFrames(world, window.get(), slice, pending)) / 60;
+    auto look = [&] {
+      if (o.trace) trace.look(world);
+      return pending();
+    };
+    elapsed += static_cast<double>(app::runFrames(world, window.get(), slice, look)) / 60;
     if (window && window->closed()) break;
     if (pending()) window.reset();
     if (!launcher.serveRequests()) break;

@@ -39,8 +39,9 @@ class PlayerObject : public SceneObject {
   virtual const std::string& username() const { return info_.username; }
   virtual const std::string& userID() const { return info_.userID; }
   bool isLocal() const { return info_.isLocal; }
-  // The launcher names the local player once credentials are stored after it arrived.
-  void setIdentity(std::string userID, std::string username) {
+  // The launcher names the local player once credentials are stored after it arrived. The
+  // app's kind names its writable identity as well.
+  virtual void setIdentity(std::string userID, std::string username) {
     info_.userID = std::move(userID);
     info_.username = std::move(username);
   }

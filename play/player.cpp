@@ -68,6 +68,12 @@ void Player::setUp() {
   });
 }
 
+void Player::setIdentity(std::string userID, std::string username) {
+  userID_ = userID;
+  username_ = username;
+  PlayerObject::setIdentity(std::move(userID), std::move(username));
+}
+
 // --- yaw only ---------------------------------------------------------------------------------
 
 void Player::keepYaw(double yaw, bool local) {
@@ -330,7 +336,7 @@ void PlayerModule::set(std::string_view, const Value&) { throw ScriptError("Play
 
 PlayerPtr PlayerModule::build(const PlayerInfo& info) {
   auto player = Player::create(world_, info);
-  if (info.isLocal) {
+  if (info.isLocal && localCamera_) {
     CameraModeConfig config;
     config.camera = world_.mainCamera();
     config.target = SceneObjectPtr(player);

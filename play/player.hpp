@@ -53,6 +53,8 @@ class Player : public PlayerObject {
   const std::string& UserID() const { return userID_; }
   void setUserID(std::string id) { userID_ = std::move(id); }
   bool IsLocal() const { return isLocal(); }
+  // Sign-in names the network's identity and the writable one.
+  void setIdentity(std::string userID, std::string username) override;
 
   // The avatar worn; null until the avatar loading assigns one. Writing null changes nothing.
   // A new body replaces the previous one, which leaves the player; callbacks on the previous
@@ -178,6 +180,11 @@ class PlayerModule {
 
   // What Players calls: builds the object (and sets up the camera for the local one).
   PlayerPtr build(const PlayerInfo& info);
+  // Whether building the local player puts the main camera in third person on it (on at load).
+  // A world whose own camera comes first (the hub's idle camera before sign-in) turns it off
+  // and sets the mode itself when it hands the camera over.
+  void setLocalCamera(bool on) { localCamera_ = on; }
+  bool localCamera() const { return localCamera_; }
   // The avatar loading: a new body under the player, assigned at once, then AvatarLoaded
   // with the player once the body has its colours and wearables (or its record failed). A
   // body replaced before that announces nothing.
@@ -185,6 +192,7 @@ class PlayerModule {
 
  private:
   World& world_;
+  bool localCamera_ = true;
 };
 
 }  // namespace oblar

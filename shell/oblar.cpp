@@ -9,8 +9,10 @@
 #include "platform/voxel_shape.hpp"
 #include "platform/world.hpp"
 #include "platform/world_services.hpp"
+#include "play/camera_modes.hpp"
 #include "play/controls.hpp"
 #include "play/object_skills.hpp"
+#include "play/player.hpp"
 #include "shell/ambience.hpp"
 #include "shell/menu.hpp"
 #include "ui/crosshair.hpp"
@@ -19,19 +21,16 @@ namespace oblar {
 
 namespace {
 
-// Third person until the player's camera modes come: the platform's follow mode, looking down
-// a little from behind the player.
-constexpr double kThirdPersonDistance = 70;
-constexpr double kThirdPersonPitch = 0.3;
 // The idle camera starts facing as the player will, looking down on the map a little, so the
 // map shows behind the title screen.
 constexpr double kIdleCameraPitch = 0.45;
 
+// The player's third person on the main camera: wheel zoom, pulled in before walls.
 void thirdPerson(World& world, const SceneObjectPtr& target) {
-  const auto& camera = world.mainCamera();
-  EulerRotation r = camera->rotation();
-  camera->setRotation(EulerRotation(kThirdPersonPitch, r.y, 0));
-  camera->setFollow(target, kThirdPersonDistance);
+  CameraModeConfig config;
+  config.camera = world.mainCamera();
+  config.target = target;
+  world.require<CameraModes>().setThirdPerson(config);
 }
 
 // The player object keeps only the yaw of a rotation written to it.
@@ -53,6 +52,9 @@ const std::vector<Oblar::Chunk>& Oblar::chunkTable() {
 }
 
 Oblar::Oblar(World& world) : world_(world) {
+  // The local player is the player module's; the idle camera owns the main camera until
+  // sign-in, so its arrival leaves the camera alone.
+  world.require<PlayerModule>().setLocalCamera(false);
   WorldConfig config;
   for (const auto& c : chunkTable()) config.preloadedItems.names.emplace_back(c.item);
   world.require<WorldServices>().setWorldConfig(std::move(config));
@@ -167,7 +169,9 @@ void Oblar::Account::hideAvatar() {
   if (!shown_) return;
   shown_ = false;
   World& world = hub_.world_;
-  world.mainCamera()->setFree();
+  CameraModeConfig config;
+  config.camera = world.mainCamera();
+  world.require<CameraModes>().setFree(config);
   if (const auto& player = localPlayer(world)) player->removeFromParent();
 }
 

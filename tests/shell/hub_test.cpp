@@ -10,6 +10,7 @@
 #include "platform/map_shape.hpp"
 #include "platform/physics_integrator.hpp"
 #include "platform/voxel_shape.hpp"
+#include "play/camera_modes.hpp"
 #include "play/object_skills.hpp"
 #include "shell/menu_startup.hpp"
 #include "tests/support/hub_fixture.hpp"
@@ -23,6 +24,18 @@ bool near(const Vec3& a, const Vec3& b, double eps = 1e-6) {
   return std::abs(a.x - b.x) < eps && std::abs(a.y - b.y) < eps && std::abs(a.z - b.z) < eps;
 }
 
+std::optional<CameraModes::Kind> mainMode(HubFixture& f) {
+  return f.world.require<CameraModes>().modeOf(*f.world.mainCamera());
+}
+
+// How far the main camera stands from its third-person pivot: the top of the local player's
+// box, lifted (nothing is above it here).
+double cameraDistance(HubFixture& f) {
+  const double top = Player::kCollisionBox.max.y * Player::kScale + CameraModes::kMaxLift;
+  const Vec3 pivot = f.player->position() + Vec3(0, top, 0);
+  return (f.world.mainCamera()->position() - pivot).length();
+}
+
 TEST(Hub, BeforeSignInTheCameraTurnsAndBobsAndNobodyMoves) {
   HubFixture f;
   auto& hooks = f.world.hooks();
@@ -33,7 +46,12 @@ TEST(Hub, BeforeSignInTheCameraTurnsAndBobsAndNobodyMoves) {
   const auto& camera = f.world.mainCamera();
   EXPECT_TRUE(std::holds_alternative<SceneCamera::Free>(camera->mode()));
   EXPECT_TRUE(near(camera->position(), Vec3(764.5, 495, 374)));
-  // The local player is in the map already, with step climbing.
+  // The local player is the player module's, in the map already with its avatar, its box and
+  // step climbing; its arrival left the camera to the hub.
+  ASSERT_TRUE(f.player);
+  EXPECT_TRUE(f.player->Avatar());
+  EXPECT_EQ(f.player->collisionBox(), Player::kCollisionBox);
+  EXPECT_EQ(mainMode(f), std::nullopt);
   EXPECT_TRUE(near(f.player->position(), Oblar::kSpawnPoint));
   EXPECT_TRUE(f.world.require<ObjectSkills>().stepClimber(*f.player).has_value());
 
@@ -57,8 +75,7 @@ TEST(Hub, BeforeSignInTheCameraTurnsAndBobsAndNobodyMoves) {
 
 TEST(Hub, SignInGivesThePadAndTheJumpAndTheRespawnRuleOnlyThen) {
   HubFixture f;
-  int avatars = 0;
-  f.world.require<Players>().setAvatarLoader([&](const PlayerObjectPtr&) { ++avatars; });
+  const auto firstAvatar = f.player->Avatar();
   // Idle: a fall below the map is not caught.
   f.player->setPosition(Vec3(0, -600, 0));
   f.world.step(1.0 / 60);
@@ -74,8 +91,12 @@ TEST(Hub, SignInGivesThePadAndTheJumpAndTheRespawnRuleOnlyThen) {
   ASSERT_TRUE(hooks.onDirPad);
   ASSERT_TRUE(hooks.onAction1);
   EXPECT_TRUE(f.hub->account.shown());
-  EXPECT_EQ(avatars, 1);
-  EXPECT_TRUE(std::holds_alternative<SceneCamera::Follow>(f.world.mainCamera()->mode()));
+  // The avatar is loaded again (now for the signed-in user) and the camera modes' third
+  // person takes the main camera (below: behind the player at the start zoom, the wheel
+  // zooming).
+  const auto avatar = f.player->Avatar();
+  EXPECT_NE(avatar, firstAvatar);
+  EXPECT_EQ(mainMode(f), CameraModes::Kind::ThirdPerson);
   EXPECT_TRUE(near(f.player->position(), Oblar::kSpawnPoint));
   EXPECT_NEAR(f.player->rotation().y, -0.75 * kPi, 1e-9);
   EXPECT_NEAR(f.player->rotation().x, 0, 1e-9);
@@ -94,14 +115,20 @@ TEST(Hub, SignInGivesThePadAndTheJumpAndTheRespawnRuleOnlyThen) {
   f.world.step(1.0 / 60);
   EXPECT_TRUE(near(f.player->position(), Oblar::kSpawnPoint, 1));
   EXPECT_NEAR(f.player->rotation().y, -0.75 * kPi, 1e-9);
+  f.world.step(1.0 / 60);
+  EXPECT_NEAR(cameraDistance(f), CameraModes::kStartZoom, 1);
+  f.world.input().pointerWheel(100);
+  f.world.step(1.0 / 60);
+  EXPECT_NEAR(cameraDistance(f), CameraModes::kStartZoom + 10, 1);
 
   // A second showAvatar changes nothing.
   f.player->setPosition(Vec3(1, 2, 3));
   f.hub->account.showAvatar();
-  EXPECT_EQ(avatars, 1);
+  EXPECT_EQ(f.player->Avatar(), avatar);
   EXPECT_TRUE(near(f.player->position(), Vec3(1, 2, 3)));
   f.hub->account.hideAvatar();
   EXPECT_FALSE(f.player->parent());
+  EXPECT_EQ(mainMode(f), CameraModes::Kind::Free);
   EXPECT_TRUE(std::holds_alternative<SceneCamera::Free>(f.world.mainCamera()->mode()));
 }
 
@@ -120,8 +147,15 @@ TEST(Hub, TheHubsCallbackRunsBeforeTheMenusAndAtOnceWhenSignedIn) {
   // The callback ran inside the start hook; the player came after.
   EXPECT_TRUE(f.hub->account.shown());
   EXPECT_TRUE(f.world.hooks().onDirPad);
-  EXPECT_TRUE(std::holds_alternative<SceneCamera::Follow>(f.world.mainCamera()->mode()));
+  EXPECT_EQ(mainMode(f), CameraModes::Kind::ThirdPerson);
   EXPECT_TRUE(near(f.player->position(), Oblar::kSpawnPoint));
+  f.world.step(1.0 / 60);
+  EXPECT_NEAR(cameraDistance(f), CameraModes::kStartZoom, 1);
+  // Sign-in's naming reaches the player's own identity, which the chat and the avatar read.
+  f.player->setIdentity("u-bob", "bob");
+  EXPECT_EQ(f.player->Username(), "bob");
+  EXPECT_EQ(f.player->UserID(), "u-bob");
+  EXPECT_EQ(f.player->info().username, "bob");
 }
 
 TEST(Hub, OtherPlayersAreLeftAloneAndLeaversLoseStepClimbing) {
@@ -137,7 +171,7 @@ TEST(Hub, OtherPlayersAreLeftAloneAndLeaversLoseStepClimbing) {
 
 TEST(Hub, ChunksStandAtTheirPlacesWithGroundUnderTheSpawnPoint) {
   {
-    HubFixture f(false, HubFixture::Items::None);
+    HubFixture f(false, HubFixture::Items::Avatar);
     EXPECT_TRUE(f.hub->chunks().empty());
   }
   HubFixture f(false, HubFixture::Items::Bundle);

@@ -1,7 +1,7 @@
 // A hub world as the launcher starts it: the menu loader on the menu link, the hub script
-// loaded, its items preloaded (a small colosseum chunk with a floor under the spawn point,
-// unless told otherwise), the start hook run and the local player arrived with the player's
-// collision box.
+// loaded (with the player module), its items preloaded (a small colosseum chunk with a floor
+// under the spawn point and the avatar's templates, unless told otherwise), the start hook run
+// and the local player arrived.
 #pragma once
 
 #include <memory>
@@ -15,20 +15,12 @@
 #include "platform/shape_item.hpp"
 #include "platform/world_services.hpp"
 #include "play/menu_link.hpp"
+#include "play/player.hpp"
 #include "shell/chat.hpp"
 #include "shell/oblar.hpp"
 #include "tests/support/menu_fixture.hpp"
 
 namespace oblar::testing {
-
-// A player as the player module builds it: dynamic, with its collision box.
-inline PlayerObjectPtr makeTestPlayer(const PlayerInfo& info) {
-  auto p = PlayerObject::create(info);
-  p->setCollisionBox(AxisBox{Vec3(-4.5, 0, -4.5), Vec3(4.5, 29, 4.5)});
-  p->setPhysicsKind(PhysicsKind::Dynamic);
-  p->setCollidesWithGroups(CollisionGroups{MapShape::kCollisionGroup});
-  return p;
-}
 
 // A plate of blocks one block below the spawn point, in chunk blocks.
 inline VoxelItemData floorChunk() {
@@ -40,25 +32,29 @@ inline VoxelItemData floorChunk() {
 }
 
 struct HubFixture : MenuFixture {
-  // The items the app bundle holds: a floor chunk alone, none, or the app's own.
-  enum class Items { Floor, None, Bundle };
+  // The items the app bundle holds: a floor chunk and the avatar's, the avatar's alone, or the
+  // app's own.
+  enum class Items { Floor, Avatar, Bundle };
   Oblar* hub = nullptr;
-  PlayerObjectPtr player;
+  PlayerPtr player;
 
   explicit HubFixture(bool signedIn = false, Items items = Items::Floor) : MenuFixture(signedIn, false) {
     if (items == Items::Floor) platform.appBundle().add(*ItemReference::parse("official.hub_collosseum_chunk"), floorChunk());
-    if (items == Items::Bundle) bundle::addBuiltInItems(platform.appBundle());
+    if (items == Items::Bundle) {
+      bundle::addBuiltInItems(platform.appBundle());
+    } else {
+      bundle::addAvatarItems(platform.appBundle());
+    }
     world.require<MenuLink>().setLoader([this](World& w) {
       w.require<MenuModule>(access());
       w.require<ChatModule>(access());
     });
-    world.require<Players>().setFactory(makeTestPlayer);
     hub = &world.require<Oblar>();
     bool loaded = false;
     world.require<WorldServices>().preloadItems([&] { loaded = true; });
     for (int i = 0; i < 10 && !loaded; ++i) world.step(1.0 / 60);
     world.hooks().onStart();
-    player = world.require<Players>().arrive({1, "alice", "u-alice", true});
+    player = std::dynamic_pointer_cast<Player>(world.require<Players>().arrive({1, "alice", "u-alice", true}));
   }
 };
 
