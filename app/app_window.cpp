@@ -82,7 +82,7 @@ std::string choicesLine(World& world, const SignupModal& modal) {
 
 std::string labelLine(World& world, std::string_view what, const std::shared_ptr<TextNode>& label) {
   if (!label || label->Text().empty()) return {};
-  return fmt::format("{}: {} at {} {:.0f}x{:.0f}", what, label->Text(), centre(world, *label), label->Width(),
+  return fmt::format("{} {} at {} {:.0f}x{:.0f}", what, label->Text(), centre(world, *label), label->Width(),
                      label->Height());
 }
 
@@ -114,7 +114,7 @@ void ScreenTrace::look(World& world) {
   offer(choices_, modal ? choicesLine(world, *modal) : std::string());
   const menu::TopBar* bar = menu ? &menu->topBar() : nullptr;
   offer(username_, bar ? labelLine(world, "topbar: username", bar->username) : std::string());
-  offer(chat_, bar && !bar->chatMessage.empty() ? labelLine(world, "chat", bar->chatMessage.front()) : std::string());
+  offer(chat_, bar && !bar->chatMessage.empty() ? labelLine(world, "chat:", bar->chatMessage.front()) : std::string());
 }
 
 }  // namespace oblar::app

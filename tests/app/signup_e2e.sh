@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The app end to end: the local web service on a free port with a fresh database, then
 # `oblar --script signup` with a fresh state folder twice: the first run signs a new user up
-# (title, sign-up and hub pictures), the second starts signed in and skips the sign-up.
+# (title, sign-up and hub pictures) and the hub's player wears that user's avatar; the second
+# starts signed in and skips the sign-up.
 set -euo pipefail
 oblar=$1
 service=$2
@@ -33,8 +34,10 @@ for shot in title signup hub; do
 done
 user=$(sed -n 's/^signed in as //p' "$work/first.log")
 [[ -n $user ]] || { echo "no user"; cat "$work/first.log"; exit 1; }
-status=$(curl -s -o /dev/null -w '%{http_code}' "$addr/users?username=$user")
-[[ $status == 200 ]] || { echo "the service does not know $user ($status)"; exit 1; }
+id=$(curl -s "$addr/users?username=$user" | python3 -c 'import json,sys; print(json.load(sys.stdin)["id"])') || {
+  echo "the service does not know $user"; exit 1; }
+# The hub's player wears the signed-in user's avatar, asked of the service after sign-up.
+grep -q "^GET /users/$id/avatar 200" "$work/service.log" || { echo "no avatar asked for $user"; exit 1; }
 credentials=$(ls "$work/state"/credentials-* 2>/dev/null | head -1)
 [[ -n $credentials && $(stat -c %a "$credentials") == 600 ]] || { echo "credentials not owner-only"; exit 1; }
 token=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["token"])' "$credentials")

@@ -76,9 +76,9 @@ class AppOnX : public testing::WindowOnX {
   }
   void type(const std::string& text) { run({"xdotool", "type", "--delay", "40", text}); }
   void key(const std::string& name) { run({"xdotool", "key", name}); }
-  // The user's record on the service: the status and the body of GET /users?username=...
-  std::string userRecord(const std::string& username) {
-    Child curl({"curl", "-s", "-w", "\n%{http_code}\n", address_ + "/users?username=" + username}, {}, true);
+  // A GET on the service: the status, then the body.
+  std::string get(const std::string& path) {
+    Child curl({"curl", "-s", "-w", "\n%{http_code}\n", address_ + path}, {}, true);
     std::string body = curl.line(20).value_or(""), status = curl.line(5).value_or("");
     curl.wait();
     return status + " " + body;
@@ -138,9 +138,13 @@ TEST_F(AppOnX, ANewUserSignsUpAndChatsInTheWindowResizedOnTheWay) {
 
   expect(R"(screen: hub 800x600)");
   const auto label = expect(R"(topbar: username )" + username + R"( at (\d+),(\d+) (\d+)x(\d+))");
-  const std::string record = userRecord(username);
-  EXPECT_TRUE(record.starts_with("200 ")) << record;
-  EXPECT_NE(record.find(username), std::string::npos) << record;
+  // The service knows the user by that name.
+  const std::string found = get("/users?username=" + username);
+  std::smatch id;
+  const std::regex idField(R"re(^200 .*"id":"([^"]+)")re");
+  ASSERT_TRUE(std::regex_search(found, id, idField)) << found;
+  const std::string record = get("/users/" + id[1].str());
+  EXPECT_NE(record.find("\"username\":\"" + username + "\""), std::string::npos) << record;
 
   key("Return");
   usleep(500 * 1000);
