@@ -33,25 +33,46 @@ void BM_HubFrameAtTitleScreen(benchmark::State& state) {
   for (auto _ : state) world.step(1.0 / 60);
 }
 
-void BM_HubFrameSignedInDrawn(benchmark::State& state) {
+// The hub signed in from the start at 1280x720, past its first two seconds.
+struct SignedInHub {
   Platform platform{std::make_unique<ManualWallClock>()};
-  bundle::addBuiltInItems(platform.appBundle());
-  platform.accounts().setAuthenticated(platform.systemAccess(), true);
-  app::Launcher launcher(platform, true);
-  World& world = launcher.start(app::WorldKind::Hub);
-  world.screen().setSize(1280, 720);
-  for (int i = 0; i < 120; ++i) world.step(1.0 / 60);
-  for (auto _ : state) {
-    world.step(1.0 / 60);
-    auto frame = launcher.renderer()->renderFrame(1);
-    benchmark::DoNotOptimize(frame);
+  app::Launcher launcher{platform, true};
+  World* world = nullptr;
+
+  SignedInHub() {
+    bundle::addBuiltInItems(platform.appBundle());
+    platform.accounts().setAuthenticated(platform.systemAccess(), true);
+    world = &launcher.start(app::WorldKind::Hub);
+    world->screen().setSize(1280, 720);
+    for (int i = 0; i < 120; ++i) world->step(1.0 / 60);
   }
+};
+
+void budget(benchmark::State& state) {
   state.counters["budget"] =
       benchmark::Counter(static_cast<double>(state.iterations()) / 60, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_HubFrameSignedInStep(benchmark::State& state) {
+  SignedInHub hub;
+  for (auto _ : state) hub.world->step(1.0 / 60);
+  budget(state);
+}
+
+void BM_HubFrameSignedInDrawn(benchmark::State& state) {
+  SignedInHub hub;
+  for (auto _ : state) {
+    hub.world->step(1.0 / 60);
+    auto frame = hub.launcher.renderer()->renderFrame(1);
+    benchmark::DoNotOptimize(frame);
+  }
+  budget(state);
+}
+
 BENCHMARK(BM_EmptyWorldFrame);
 BENCHMARK(BM_HubFrameAtTitleScreen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HubFrameSignedInDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubFrameSignedInStep)->Unit(benchmark::kMicrosecond);
+// Wall time: the renderer draws on several threads.
+BENCHMARK(BM_HubFrameSignedInDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

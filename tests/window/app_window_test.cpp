@@ -121,7 +121,8 @@ TEST_F(AppOnX, ANewUserSignsUpAndChatsInTheWindowResizedOnTheWay) {
     EXPECT_LT(std::stoi(form[i]), 800) << i;
     EXPECT_LT(std::stoi(form[i + 1]), 600) << i;
   }
-  EXPECT_NE(form[13], wide[13]);
+  EXPECT_EQ(form[13], "400");  // the Sign Up button, centred again
+  EXPECT_NE(form[14], wide[14]);
 
   for (int box : {3, 5, 7}) {  // month, day, year: the first choice of each
     click(form[box], form[box + 1]);
