@@ -88,17 +88,20 @@ std::string labelLine(World& world, std::string_view what, const std::shared_ptr
 
 }  // namespace
 
-void ScreenTrace::offer(Line& line, std::string text) {
+void ScreenTrace::offer(Line& line, std::string text, std::chrono::steady_clock::time_point now) {
   if (text != line.seen) {
     line.seen = std::move(text);
     line.frames = 0;
+    line.since = now;
   }
-  if (++line.frames < kSteadyFrames || line.seen == line.printed) return;
+  const std::chrono::duration<double> held = now - line.since;
+  if (++line.frames < kSteadyFrames || held.count() < kSteadySeconds || line.seen == line.printed) return;
   line.printed = line.seen;
   if (!line.printed.empty()) out_(line.printed);
 }
 
 void ScreenTrace::look(World& world) {
+  const auto now = std::chrono::steady_clock::now();
   auto* startup = world.loaded<MenuStartup>();
   auto* menu = world.loaded<MenuModule>();
   const auto modal = startup ? startup->signupModal() : nullptr;
@@ -110,11 +113,12 @@ void ScreenTrace::look(World& world) {
   } else if (menu && world.platform().accounts().isAuthenticated()) {
     screen = "screen: hub " + screenSize(world);
   }
-  offer(screen_, std::move(screen));
-  offer(choices_, modal ? choicesLine(world, *modal) : std::string());
+  offer(screen_, std::move(screen), now);
+  offer(choices_, modal ? choicesLine(world, *modal) : std::string(), now);
   const menu::TopBar* bar = menu ? &menu->topBar() : nullptr;
-  offer(username_, bar ? labelLine(world, "topbar: username", bar->username) : std::string());
-  offer(chat_, bar && !bar->chatMessage.empty() ? labelLine(world, "chat:", bar->chatMessage.front()) : std::string());
+  offer(username_, bar ? labelLine(world, "topbar: username", bar->username) : std::string(), now);
+  offer(chat_, bar && !bar->chatMessage.empty() ? labelLine(world, "chat:", bar->chatMessage.front()) : std::string(),
+        now);
 }
 
 }  // namespace oblar::app

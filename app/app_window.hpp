@@ -2,6 +2,7 @@
 // and runs headless otherwise or with --headless.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,8 +26,8 @@ long runFrames(World& world, window::WindowHost* host, double seconds, const std
 
 // With --trace the app prints, one line each, what a test driving the window needs to find its
 // way: the screen shown and the centres of what can be pressed there, in window points from
-// the top left. A line is printed once its content has held for `kSteadyFrames` frames, so a
-// sliding or growing screen is reported where it comes to rest:
+// the top left. A line is printed once its content has held for `kSteadySeconds` and at least
+// `kSteadyFrames` frames, so a sliding or growing screen is reported where it comes to rest:
 //   screen: title 1280x720
 //   screen: signup 1280x720 month 540,300 day 620,300 year 700,300 username 640,380 password 640,460 signup 640,540
 //   choices: 540,340                   the first choice of the open list ("choices: none" when closed)
@@ -35,7 +36,8 @@ long runFrames(World& world, window::WindowHost* host, double seconds, const std
 //   chat: alice: hello at 600,20 300x18       the top bar's newest chat line
 class ScreenTrace {
  public:
-  static constexpr int kSteadyFrames = 20;
+  static constexpr double kSteadySeconds = 0.4;
+  static constexpr int kSteadyFrames = 3;
   explicit ScreenTrace(std::function<void(const std::string&)> out) : out_(std::move(out)) {}
   // Looks at the world after a frame.
   void look(World& world);
@@ -44,8 +46,9 @@ class ScreenTrace {
   struct Line {
     std::string printed, seen;
     int frames = 0;
+    std::chrono::steady_clock::time_point since;
   };
-  void offer(Line& line, std::string text);
+  void offer(Line& line, std::string text, std::chrono::steady_clock::time_point now);
 
   std::function<void(const std::string&)> out_;
   Line screen_, choices_, username_, chat_;

@@ -184,7 +184,6 @@ class PlayerModule {
   // A world whose own camera comes first (the hub's idle camera before sign-in) turns it off
   // and sets the mode itself when it hands the camera over.
   void setLocalCamera(bool on) { localCamera_ = on; }
-  bool localCamera() const { return localCamera_; }
   // The avatar loading: a new body under the player, assigned at once, then AvatarLoaded
   // with the player once the body has its colours and wearables (or its record failed). A
   // body replaced before that announces nothing.
