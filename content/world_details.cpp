@@ -166,8 +166,10 @@ void WorldDetails::loadCell(const GridCellPtr& cell) {
   id_ = cell->id;
   auto view = this->view();
   // Bytes that are no image leave the panel's colour.
-  if (cell->thumbnail && decodePng(*cell->thumbnail).image) {
-    el_.shapeArea->setImage(*cell->thumbnail);
+  thumbnail_.reset();
+  if (cell->thumbnail && decodePng(*cell->thumbnail).image) thumbnail_ = cell->thumbnail;
+  if (thumbnail_) {
+    el_.shapeArea->setImage(*thumbnail_);
   } else if (cell->item && cell->item->shape()) {
     auto copy = std::dynamic_pointer_cast<VoxelShape>(cell->item->shape()->copy(true));
     el_.shape = ui().createShape(copy, ShapeNodeConfig{.spherized = true});

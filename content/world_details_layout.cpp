@@ -14,9 +14,8 @@ double widthOf(const UINodePtr& node) { return node ? node->Width() : 0; }
 void WorldDetails::refresh() {
   layoutTimer_.cancel();
   if (removed()) return;
-  const bool thumbnail = cell_ && cell_->thumbnail;
-  if (!el_.shape && !thumbnail) return;
-  if (thumbnail && el_.shape) {
+  if (!el_.shape && !thumbnail_) return;
+  if (thumbnail_ && el_.shape) {
     el_.shape->remove();
     el_.shape.reset();
   }
@@ -87,7 +86,6 @@ void WorldDetails::placeLikeRow() {
   el_.shapeArea->setWidth(side_);
   el_.shapeArea->setHeight(side_);
   el_.shapeArea->setPos(previewX_, previewBottom_);
-  if (cell_ && cell_->thumbnail) el_.shapeArea->setImage(*cell_->thumbnail);
   if (el_.shape) {
     el_.shape->setWidth(side_);
     el_.shape->setPos(previewX_, previewBottom_);
