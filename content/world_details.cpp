@@ -65,10 +65,20 @@ void WorldDetails::build() {
   view_ = view;
   node = view;
   std::weak_ptr<WorldDetails> weak = self();
-  view->_width = [weak](const UINode&) { auto s = weak.lock(); return s ? s->width_ : 0.0; };
-  view->_height = [weak](const UINode&) { auto s = weak.lock(); return s ? s->height_ : 0.0; };
-  view->_setWidth = [weak](UINode&, std::optional<double> w) { if (auto s = weak.lock()) s->setSize(0, w); };
-  view->_setHeight = [weak](UINode&, std::optional<double> h) { if (auto s = weak.lock()) s->setSize(1, h); };
+  view->_width = [weak](const UINode&) {
+    auto s = weak.lock();
+    return s ? s->width_ : 0.0;
+  };
+  view->_height = [weak](const UINode&) {
+    auto s = weak.lock();
+    return s ? s->height_ : 0.0;
+  };
+  view->_setWidth = [weak](UINode&, std::optional<double> w) {
+    if (auto s = weak.lock()) s->setSize(0, w);
+  };
+  view->_setHeight = [weak](UINode&, std::optional<double> h) {
+    if (auto s = weak.lock()) s->setSize(1, h);
+  };
 
   const RgbaColor dark(0, 0, 0, 0.5);
   const RgbaColor text = theme_->textColor;
@@ -299,7 +309,8 @@ void WorldDetails::toggleLike() {
   auto show = [](WorldDetails& s) {
     s.el_.likeBtn->setColor(s.liked_ ? s.theme_->colorPositive : s.theme_->buttonColor);
     const double base = item_grid::count(s.cell_->likes).value_or(0);
-    s.el_.likeBtn->setText(item_details::likesText(item_details::toggledLikes(base, s.liked_, s.originalLike_)));
+    s.el_.likeBtn->setText(
+        item_details::likesText(item_details::toggledLikes(base, s.liked_, s.originalLike_)));
     s.placeLikeRow();
   };
   api.likeWorld(*id_, sent, [weak, tap, sent, show](std::optional<ApiError> err) {

@@ -81,7 +81,8 @@ void WorldDetails::placeLikeRow() {
   const double likeX = right - widthOf(like);
   like->setPos(likeX, likeY);
   el_.views->setPos(likeX - p - widthOf(el_.views), likeY + (heightOf(like) - heightOf(el_.views)) / 2);
-  if (el_.signalBtn) el_.signalBtn->setPos(portrait_ ? p : previewX_, previewBottom_ - p - heightOf(el_.signalBtn));
+  if (el_.signalBtn)
+    el_.signalBtn->setPos(portrait_ ? p : previewX_, previewBottom_ - p - heightOf(el_.signalBtn));
 
   el_.shapeArea->setWidth(side_);
   el_.shapeArea->setHeight(side_);
@@ -135,7 +136,8 @@ void WorldDetails::placeDescription() {
   double wrap = w - 2 * p;
   if (el_.editDescriptionBtn) {
     wrap = w - widthOf(el_.editDescriptionBtn) - 3 * p;
-    el_.editDescriptionBtn->setPos(w - p - widthOf(el_.editDescriptionBtn), h - p - heightOf(el_.editDescriptionBtn));
+    el_.editDescriptionBtn->setPos(w - p - widthOf(el_.editDescriptionBtn),
+                                   h - p - heightOf(el_.editDescriptionBtn));
   }
   el_.description->label()->setMaxWidth(std::max(wrap, 0.0));
   el_.description->setPos(p, h - p - el_.description->Height());

@@ -1,10 +1,11 @@
+#include "content/item_details.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "content/item_details.hpp"
 #include "platform/json.hpp"
 #include "tests/content/content_fixture.hpp"
 
@@ -20,8 +21,8 @@ TEST(ItemDetailsRules, AgeAndLikeTables) {
     const char* text;
   };
   const Age ages[] = {
-      {1, "days", "🌎 1 day ago"},        {3, "hours", "🌎 3 hours ago"},   {1, "hours", "🌎 1 hour ago"},
-      {0, "seconds", "🌎 0 seconds ago"}, {2, "years", "🌎 2 years ago"},   {1.5, "years", "🌎 1.5 years ago"},
+      {1, "days", "🌎 1 day ago"},        {3, "hours", "🌎 3 hours ago"},     {1, "hours", "🌎 1 hour ago"},
+      {0, "seconds", "🌎 0 seconds ago"}, {2, "years", "🌎 2 years ago"},     {1.5, "years", "🌎 1.5 years ago"},
       {1, "years", "🌎 1 year ago"},      {12, "months", "🌎 12 months ago"},
   };
   for (const auto& a : ages) EXPECT_EQ(ageText(a.count, a.unit), a.text);
@@ -40,8 +41,8 @@ TEST(ItemDetailsRules, AgeAndLikeTables) {
 }
 
 std::string itemAnswer(double likes, bool liked) {
-  return "{\"item\":{\"id\":\"i1\",\"likes\":" + std::to_string(likes) + ",\"liked\":" + (liked ? "true" : "false") +
-         "}}";
+  return "{\"item\":{\"id\":\"i1\",\"likes\":" + std::to_string(likes) +
+         ",\"liked\":" + (liked ? "true" : "false") + "}}";
 }
 
 struct ItemDetailsTest : ::testing::Test, ContentFixture {
@@ -87,7 +88,8 @@ struct ItemDetailsTest : ::testing::Test, ContentFixture {
     auto& modals = world.require<ModalModule>();
     auto host = modals.createContent();
     host->node = ui.createFrame();
-    windows.push_back(modals.create(host, [] { return 600.0; }, [] { return 400.0; }, [](Modal&, bool) {}));
+    windows.push_back(modals.create(
+        host, [] { return 600.0; }, [] { return 400.0; }, [](Modal&, bool) {}));
     return host;
   }
   std::vector<std::shared_ptr<Modal>> windows;
@@ -172,10 +174,8 @@ TEST_F(ItemDetailsTest, AgeLineAndCreateModeTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {now - 86400 - 60, "🌎 1 day ago"},
-      {now - 3 * 3600 - 60, "🌎 3 hours ago"},
-      {now + 500, "🌎 0 seconds ago"},
-      {now - 2 * 365 * 86400 - 3600, "🌎 2 years ago"},
+      {now - 86400 - 60, "🌎 1 day ago"},   {now - 3 * 3600 - 60, "🌎 3 hours ago"},
+      {now + 500, "🌎 0 seconds ago"},      {now - 2 * 365 * 86400 - 3600, "🌎 2 years ago"},
       {std::nullopt, "🌎 2 days ago (v1)"},
   };
   for (const auto& c : cases) {
@@ -250,7 +250,8 @@ TEST_F(ItemDetailsTest, DescriptionEditorClearsAndKeepsTextOnFailure) {
 
 TEST_F(ItemDetailsTest, AuthorButtonBindsOnlyTheExactUsername) {
   auto v = make(DetailsMode::Explore, cell());
-  ASSERT_TRUE(answer("/user-search-others/ada", 200, R"([{"id":"u2","username":"adam"},{"id":"u1","username":"ada"}])"));
+  ASSERT_TRUE(answer("/user-search-others/ada", 200,
+                     R"([{"id":"u2","username":"adam"},{"id":"u1","username":"ada"}])"));
   EXPECT_EQ(v->elements().byBtn->Text(), "by @ada");
   EXPECT_EQ(v->authorId(), "u1");
   auto host = hostContent();
@@ -353,7 +354,8 @@ TEST_F(ItemDetailsTest, PortraitAndLandscapeLayouts) {
     EXPECT_EQ(e.copyNameBtn->pos().x + e.copyNameBtn->Width(), 400);
     // The description wraps beside its edit button, a padding in from the top right.
     EXPECT_EQ(e.editDescriptionBtn->pos().x + e.editDescriptionBtn->Width(), e.descriptionArea->Width() - p);
-    EXPECT_EQ(e.description->label()->maxWidth(), e.descriptionArea->Width() - e.editDescriptionBtn->Width() - 3 * p);
+    EXPECT_EQ(e.description->label()->maxWidth(),
+              e.descriptionArea->Width() - e.editDescriptionBtn->Width() - 3 * p);
   }
 }
 

@@ -1,9 +1,10 @@
+#include "content/world_details.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "content/world_details.hpp"
 #include "platform/render_png.hpp"
 #include "tests/content/content_fixture.hpp"
 
@@ -59,7 +60,8 @@ struct WorldDetailsTest : ::testing::Test, ContentFixture {
   }
   // Shown in a modal of its own.
   std::shared_ptr<Modal> show(const WorldDetailsPtr& s) {
-    auto w = world.require<ModalModule>().create(s, [] { return 600.0; }, [] { return 500.0; }, [](Modal&, bool) {});
+    auto w = world.require<ModalModule>().create(
+        s, [] { return 600.0; }, [] { return 500.0; }, [](Modal&, bool) {});
     windows.push_back(w);
     return w;
   }

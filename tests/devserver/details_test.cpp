@@ -55,10 +55,12 @@ TEST_F(ItemDetailsServiceTest, ALikeReadsBack) {
   view->loadCell(cell);
   ASSERT_TRUE(pump([&] { return view->originalLikes().has_value() && view->authorId().has_value(); }));
   EXPECT_EQ(view->elements().byBtn->Text(), "by @nova");
-  ASSERT_TRUE(pump([&] { return view->elements().shape->shape()->blockCount() > 1; })) << "the item replaces the placeholder";
+  ASSERT_TRUE(pump([&] { return view->elements().shape->shape()->blockCount() > 1; }))
+      << "the item replaces the placeholder";
 
   view->elements().likeBtn->release();
-  EXPECT_EQ(view->elements().likeBtn->Text(), "❤️ " + std::to_string(static_cast<int>(*before->likes) + 1));
+  EXPECT_EQ(view->elements().likeBtn->Text(),
+            "❤️ " + std::to_string(static_cast<int>(*before->likes) + 1));
   // The like and the reads travel on their own connections: read until it landed.
   std::optional<ItemRecord> after;
   for (int i = 0; i < 50 && !(after && after->liked == true); ++i) after = item(kLantern);
@@ -81,7 +83,8 @@ TEST_F(WorldDetailsServiceTest, ATitleAndALikeReadBack) {
   auto& ui = f_.world.require<UIKit>().sharedUI();
   cell->item = ui.createShape(icon, ShapeNodeConfig{.spherized = true});
 
-  auto screen = f_.world.require<WorldDetailsModule>().create({.title = "First Try", .mode = DetailsMode::Create});
+  auto screen =
+      f_.world.require<WorldDetailsModule>().create({.title = "First Try", .mode = DetailsMode::Create});
   std::optional<WorldRecord> update;
   screen->onContentUpdate = [&](const WorldRecord& w) { update = w; };
   screen->loadCell(cell);
