@@ -1,6 +1,8 @@
 // The app in its window under a virtual X server, against the local web service: a new user
 // taps the title screen, signs up and chats, all by real X input events, with the window
-// resized to 800x600 on the way. The app's --trace lines tell where to press.
+// resized to 800x600 on the way. The app's --trace lines tell where to press; the test takes a
+// screen's last line once the app has gone quiet, as sanitized frames can be slow on a busy
+// machine.
 #include <filesystem>
 #include <random>
 
@@ -71,6 +73,18 @@ class AppOnX : public testing::WindowOnX {
     EXPECT_TRUE(m) << pattern << "\n" << ::testing::PrintToString(app_->seen);
     return m.value_or(std::vector<std::string>(16));
   }
+  // The last line matching the pattern once the app has printed nothing for `quiet` seconds
+  // after it: where a screen that slides or grows came to rest, however slow the frames.
+  std::vector<std::string> settled(const std::string& pattern, double quiet = 5) {
+    auto last = expect(pattern);
+    const std::regex re(pattern);
+    while (auto l = app_->line(quiet)) {
+      app_->seen.push_back(*l);
+      std::smatch m;
+      if (std::regex_match(*l, m, re)) last.assign(m.begin(), m.end());
+    }
+    return last;
+  }
   void click(const std::string& x, const std::string& y) {
     run({"xdotool", "mousemove", "--sync", "--window", window_, x, y, "click", "1"});
   }
@@ -110,12 +124,12 @@ TEST_F(AppOnX, ANewUserSignsUpAndChatsInTheWindowResizedOnTheWay) {
   ASSERT_FALSE(window_.empty());
   run({"xdotool", "windowfocus", "--sync", window_});
   click("640", "360");
-  const auto wide = expect(kSignup);
+  const auto wide = settled(kSignup);
   ASSERT_EQ(wide[1], "1280");
 
   // Resized, the sign-up form is laid out again inside the smaller window.
   run({"xdotool", "windowsize", "--sync", window_, "800", "600"});
-  const auto form = expect(kSignup);
+  const auto form = settled(kSignup);
   ASSERT_EQ(form[1] + "x" + form[2], "800x600");
   for (int i = 3; i <= 14; i += 2) {
     EXPECT_LT(std::stoi(form[i]), 800) << i;
@@ -126,7 +140,7 @@ TEST_F(AppOnX, ANewUserSignsUpAndChatsInTheWindowResizedOnTheWay) {
 
   for (int box : {3, 5, 7}) {  // month, day, year: the first choice of each
     click(form[box], form[box + 1]);
-    const auto choice = expect(kChoices);
+    const auto choice = settled(kChoices);
     click(choice[1], choice[2]);
     expect("choices: none");
   }
@@ -138,7 +152,7 @@ TEST_F(AppOnX, ANewUserSignsUpAndChatsInTheWindowResizedOnTheWay) {
   click(form[13], form[14]);
 
   expect(R"(screen: hub 800x600)");
-  const auto label = expect(R"(topbar: username )" + username + R"( at (\d+),(\d+) (\d+)x(\d+))");
+  const auto label = settled(R"(topbar: username )" + username + R"( at (\d+),(\d+) (\d+)x(\d+))");
   // The service knows the user by that name.
   const std::string found = get("/users?username=" + username);
   std::smatch id;
@@ -151,7 +165,7 @@ TEST_F(AppOnX, ANewUserSignsUpAndChatsInTheWindowResizedOnTheWay) {
   usleep(500 * 1000);
   type("hello from the window");
   key("Return");
-  const auto chat = expect(R"(chat: .*hello from the window at (\d+),(\d+) (\d+)x(\d+))");
+  const auto chat = settled(R"(chat: .*hello from the window at (\d+),(\d+) (\d+)x(\d+))");
 
   auto shot = capture();
   ASSERT_TRUE(shot);
