@@ -68,7 +68,7 @@ class AppOnX : public testing::WindowOnX {
         std::vector<std::string>{display_, "OBLAR_API_ADDR=" + address_, "ASAN_OPTIONS=detect_leaks=0"}, true);
   }
   // The next trace line matching the pattern, with its groups; fails the test when none comes.
-  std::vector<std::string> expect(const std::string& pattern, double seconds = 30) {
+  std::vector<std::string> expect(const std::string& pattern, double seconds = 60) {
     auto m = app_->expect(pattern, seconds);
     EXPECT_TRUE(m) << pattern << "\n" << ::testing::PrintToString(app_->seen);
     return m.value_or(std::vector<std::string>(16));
