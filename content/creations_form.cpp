@@ -99,7 +99,7 @@ void CreationForm::buildNode() {
   };
 
   auto shape = world_.platform().appBundle().loadShape(currentTemplate().shape);
-  if (!shape) shape = std::make_shared<VoxelShape>();
+  if (!shape) shape = EditableVoxelShape::create();
   preview_ = ui().createShape(shape, ShapeNodeConfig{.spherized = true});
   preview_->setParent(node_);
   preview_->pivot()->setLocalRotation(kPreviewTilt);

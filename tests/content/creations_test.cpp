@@ -65,7 +65,7 @@ TEST(CreationsRules, TemplatesAndTheirWrap) {
 }
 
 struct CreationsTest : ::testing::Test, ContentFixture {
-  CreationsTest() { world.require<Players>().arrive({1, "sam", "u-sam", true}); }
+  PlayerObjectPtr local = world.require<Players>().arrive({1, "sam", "u-sam", true});
   Creations& module = world.require<Creations>(access());
   CreationsScreenPtr screen = module.createModalContent();
   std::shared_ptr<Modal> modal;
@@ -83,12 +83,29 @@ struct CreationsTest : ::testing::Test, ContentFixture {
     t.action(*screen->node);
     screen->newButton()->release();
     run(0.05);
-    return std::dynamic_pointer_cast<CreationForm>(top());
+    // Contents are not polymorphic: a form is the content with the form's icon.
+    if (top()->icon != kFormIcon) return nullptr;
+    return std::static_pointer_cast<CreationForm>(top());
   }
   int draftRequests(const std::string& prefix) {
     int n = 0;
     for (const auto& r : http->sent()) n += path(r).rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
+  }
+  // The path, then the query's pairs in sorted order (their order carries no meaning).
+  std::string query(const HttpRequest& r) {
+    const std::string p = path(r);
+    const auto q = p.find('?');
+    std::set<std::string> pairs;
+    std::size_t i = q == std::string::npos ? p.size() : q + 1;
+    while (i < p.size()) {
+      const auto amp = std::min(p.find('&', i), p.size());
+      pairs.insert(p.substr(i, amp - i));
+      i = amp + 1;
+    }
+    std::string out = p.substr(0, q);
+    for (const auto& pair : pairs) out += " " + pair;
+    return out;
   }
   std::set<std::string> bodyKeys(const HttpRequest& r) {
     std::set<std::string> keys;
@@ -98,7 +115,8 @@ struct CreationsTest : ::testing::Test, ContentFixture {
     return keys;
   }
   std::string bodyText(const HttpRequest& r, const char* key) {
-    auto* t = bodyOf(r).get(key).asText();
+    const Value v = bodyOf(r).get(key);
+    auto* t = v.asText();
     return t ? *t : "(none)";
   }
 };
@@ -112,14 +130,14 @@ TEST_F(CreationsTest, ScreenTabsAndItsFirstFetch) {
   EXPECT_EQ(screen->newButton()->Text(), "✨ New ⚔️");
   show();
   run(0.25);
-  EXPECT_EQ(path(http->lastSent()), "/itemdrafts?minBlock=1&repo=sam&category=null&page=1&perpage=250");
+  EXPECT_EQ(query(http->lastSent()), "/itemdrafts category=null minBlock=1 page=1 perpage=250 repo=sam");
 
   // "My Worlds": the third tab's action before the content shows.
   screen->tabs[2].selected = true;
   screen->tabs[2].action(*screen->node);
   EXPECT_EQ(screen->newButton()->Text(), "✨ New 🌎");
   EXPECT_EQ(screen->newWhat(), What::World);
-  EXPECT_EQ(path(http->lastSent()), "/worlddrafts?repo=sam&category=null&page=1&perpage=250");
+  EXPECT_EQ(query(http->lastSent()), "/worlddrafts category=null page=1 perpage=250 repo=sam");
   screen->tabs[1].action(*screen->node);
   EXPECT_EQ(screen->newButton()->Text(), "✨ New 👕");
   EXPECT_NE(path(http->lastSent()).find("category=hair&category=jacket&category=pants&category=boots"),
