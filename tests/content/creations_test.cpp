@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/creations.hpp"
+#include "content/world_details.hpp"
 #include "platform/players.hpp"
 #include "platform/world_services.hpp"
 #include "tests/content/content_fixture.hpp"
@@ -278,6 +279,181 @@ TEST_F(CreationsTest, AnswersAfterTheFormWasPopped) {
   frame();
   EXPECT_TRUE(screen->gridNeedRefresh) << "a success still marks the list";
   EXPECT_EQ(modal->contentStack().size(), depth) << "and pushes nothing";
+}
+
+}  // namespace
+}  // namespace oblar::testing
+
+namespace oblar::testing {
+namespace {
+
+using namespace creations;
+
+// The screen shown with one own item and one own world in its lists.
+struct CreationsDetailsTest : CreationsTest {
+  // Shows the items tab with `sam.lamp` loaded; gives its cell.
+  GridCellPtr itemCell(const char* category = nullptr) {
+    show();
+    run(0.25);
+    storeItem("sam.lamp");
+    std::string cat = category ? std::string(R"(,"category":")") + category + "\"" : "";
+    EXPECT_TRUE(answer("/itemdrafts", 200, R"({"results":[{"id":"i1","repo":"sam","name":"lamp")" + cat + "}]}"));
+    run(0.05);
+    items.release("sam.lamp");
+    run(0.05);
+    auto cell = screen->grid()->cells()[0];
+    EXPECT_TRUE(cell->loaded);
+    return cell;
+  }
+  GridCellPtr worldCell() {
+    show();
+    screen->tabs[2].action(*screen->node);
+    EXPECT_TRUE(answer("/worlddrafts", 200, R"({"worlds":[{"id":"w1","title":"Old Title"}]})"));
+    run(0.05);
+    auto cell = screen->grid()->cells()[0];
+    EXPECT_TRUE(cell->loaded);
+    return cell;
+  }
+  void open(const GridCellPtr& cell) {
+    cell->frame->press();
+    cell->frame->release();
+    run(0.05);
+  }
+  std::vector<std::string> texts(const ModalContent::Elements& nodes) {
+    std::vector<std::string> out;
+    for (const auto& n : nodes) out.push_back(n->Text());
+    return out;
+  }
+  std::vector<LaunchRequest> launches() { return platform.launchService().requests(); }
+  EditItemRequest lastEdit() {
+    EXPECT_FALSE(launches().empty());
+    return launches().empty() ? EditItemRequest{} : std::get<EditItemRequest>(launches().back());
+  }
+  // Types a name and presses Create on the top form.
+  CreationFormPtr submit(const std::string& name) {
+    auto form = std::static_pointer_cast<CreationForm>(top());
+    form->input()->setText(name);
+    form->createButton()->release();
+    return form;
+  }
+};
+
+TEST_F(CreationsDetailsTest, AnOpenedItemEditsExportsAndDuplicates) {
+  auto cell = itemCell("hair");
+  open(cell);
+  auto content = top();
+  EXPECT_EQ(content->title, "Item");
+  EXPECT_EQ(content->icon, "⚔️");
+  EXPECT_EQ(texts(content->bottomLeft()), (std::vector<std::string>{"📑 Duplicate", "📤"}));
+  EXPECT_EQ(texts(content->bottomRight()), std::vector<std::string>{"✏️ Edit"});
+  content->bottomRight()[0]->release();
+  EXPECT_EQ(lastEdit().itemFullName, "sam.lamp");
+  EXPECT_EQ(lastEdit().category, "hair") << "the record's category";
+
+  device.saveError = "the disk is full";
+  content->bottomLeft()[1]->release();
+  while (items.release("sam.lamp")) frame();
+  run(0.05);
+  ASSERT_EQ(device.saves.size(), 1u);
+  EXPECT_EQ(world.console().last(), "Error: the disk is full");
+
+  content->bottomLeft()[0]->release();
+  run(0.05);
+  auto form = std::static_pointer_cast<CreationForm>(top());
+  ASSERT_EQ(top()->icon, kFormIcon);
+  EXPECT_EQ(form->title, "Duplicate Item");
+  EXPECT_EQ(form->createButton()->Text(), "✨ Duplicate 📑");
+  while (items.release("sam.lamp")) frame();
+  frame();
+  EXPECT_EQ(form->preview()->shape()->blockCount(), 3u) << "the duplicated item replaces the template";
+  submit("Lamp Two");
+  const auto& r = http->lastSent();
+  EXPECT_EQ(path(r), "/itemdrafts");
+  EXPECT_EQ(bodyKeys(r), (std::set<std::string>{"name", "original"}));
+  EXPECT_EQ(bodyText(r, "original"), "sam.lamp");
+  answer("/itemdrafts", 200, R"({"id":"i2","repo":"sam","name":"lamp_two"})");
+  frame();
+  auto created = top();
+  EXPECT_EQ(created->title, "Item");
+  EXPECT_EQ(texts(created->bottomLeft()), std::vector<std::string>{"📑 Duplicate"}) << "no export";
+  created->bottomRight()[0]->release();
+  EXPECT_EQ(lastEdit().itemFullName, "sam.lamp_two");
+  EXPECT_EQ(lastEdit().category, "") << "a duplicate launches without category";
+}
+
+TEST_F(CreationsDetailsTest, ANewWearableReplacesItsFormAndTheBackStepDownloadsAgain) {
+  show();
+  run(0.25);
+  answer("/itemdrafts", 200, R"({"results":[]})");
+  auto form = openForm(2);
+  form->nextButton()->release();  // jacket
+  const std::size_t depth = modal->contentStack().size();
+  submit("Red Coat");
+  answer("/itemdrafts", 200, R"({"id":"i3","repo":"sam","name":"red_coat","created":"2024-05-01T10:00:00Z"})");
+  frame();
+  EXPECT_TRUE(screen->gridNeedRefresh);
+  EXPECT_EQ(modal->contentStack().size(), depth) << "no back step to the form";
+  auto details = top();
+  EXPECT_EQ(details->title, "Item");
+  details->bottomRight()[0]->release();
+  EXPECT_EQ(lastEdit().itemFullName, "sam.red_coat");
+  EXPECT_EQ(lastEdit().category, "jacket") << "the category chosen in the form";
+
+  const int before = draftRequests("/itemdrafts?");
+  modal->pop();
+  EXPECT_EQ(top().get(), screen.get());
+  EXPECT_FALSE(screen->gridNeedRefresh);
+  EXPECT_EQ(draftRequests("/itemdrafts?"), before + 1) << "the list is downloaded again";
+  EXPECT_NE(path(http->lastSent()).find("category=hair"), std::string::npos) << "still the wearables tab";
+}
+
+TEST_F(CreationsDetailsTest, WorldsEditTheirCodeAndFollowARename) {
+  auto cell = worldCell();
+  open(cell);
+  auto content = top();
+  EXPECT_EQ(content->title, "Old Title");
+  EXPECT_EQ(texts(content->bottomRight()), (std::vector<std::string>{"🤓 Code", "✏️ Edit"}));
+  content->bottomRight()[1]->release();
+  content->bottomRight()[0]->release();
+  ASSERT_EQ(launches().size(), 2u);
+  EXPECT_EQ(std::get<EditWorldRequest>(launches()[0]).worldID, "w1");
+  EXPECT_EQ(std::get<EditWorldCodeRequest>(launches()[1]).worldID, "w1");
+
+  auto details = std::static_pointer_cast<WorldDetails>(content);
+  ASSERT_TRUE(details->onContentUpdate);
+  WorldRecord renamed;
+  renamed.title = "New Title";
+  details->onContentUpdate(renamed);
+  EXPECT_EQ(content->title, "New Title");
+  EXPECT_TRUE(screen->gridNeedRefresh);
+}
+
+TEST_F(CreationsDetailsTest, ANewWorldShowsItsDetailsWithTheWorldIcon) {
+  show();
+  auto form = openForm(3);
+  submit("My World 1");
+  answer("/worlddrafts", 200, R"({"id":"w7","title":"My World 1","created":"2024-05-01T10:00:00Z"})");
+  frame();
+  auto details = std::static_pointer_cast<WorldDetails>(top());
+  ASSERT_EQ(top()->icon, "🌎");
+  EXPECT_EQ(details->title, "My World 1");
+  EXPECT_FALSE(details->onContentUpdate) << "a rename there keeps the title";
+  ASSERT_TRUE(details->elements().shape);
+  EXPECT_EQ(details->cell()->id, "w7");
+  EXPECT_EQ(details->cell()->description, "");
+  details->bottomRight()[1]->release();
+  EXPECT_EQ(std::get<EditWorldRequest>(launches().back()).worldID, "w7");
+}
+
+TEST_F(CreationsDetailsTest, RefusedLaunchesArePrinted) {
+  show();
+  auto cell = std::make_shared<GridCell>();
+  cell->type = "item";
+  cell->itemFullName = "not a reference";
+  auto content = screen->itemContent(cell, std::nullopt, false);
+  content->bottomRight()[0]->release();
+  EXPECT_TRUE(launches().empty());
+  EXPECT_EQ(world.console().last().rfind("❌ ", 0), 0u) << world.console().last();
 }
 
 }  // namespace
