@@ -3,7 +3,7 @@
 // real clients, shows the chosen screen in a modal on the system UI instance, lets it settle,
 // prints the node tree and, with --png FILE, draws the screen into a PNG file.
 //
-//   content grid items|grid worlds [--png FILE] [--scale N]
+//   content grid items|grid worlds|worlds|gallery|servers|creations|new-wearable [--png FILE] [--scale N]
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -138,8 +139,12 @@ namespace {
 using namespace oblar;
 using namespace oblar::content_sandbox;
 
+const std::set<std::string> kScreens{"worlds", "gallery", "servers", "creations", "new-wearable"};
+
 int usage() {
-  fmt::print(stderr, "usage: content grid items|grid worlds [--png FILE [--scale N]]\n");
+  fmt::print(stderr,
+             "usage: content grid items|grid worlds|worlds|gallery|servers|creations|new-wearable "
+             "[--png FILE [--scale N]]\n");
   return 2;
 }
 
@@ -156,11 +161,13 @@ int main(int argc, char** argv) {
       scale = std::atof(argv[++i]);
     } else if (arg == "grid" && i + 1 < argc) {
       screen = std::string("grid ") + argv[++i];
+    } else if (screen.empty() && kScreens.count(arg)) {
+      screen = arg;
     } else {
       return usage();
     }
   }
-  if (screen != "grid items" && screen != "grid worlds") return usage();
+  if (screen != "grid items" && screen != "grid worlds" && !kScreens.count(screen)) return usage();
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     fmt::print(stderr, "content: can't make a temporary folder\n");
@@ -176,7 +183,20 @@ int main(int argc, char** argv) {
       session.world->text().metric = renderer->fontMetric();
     }
     if (!session.signUp("sandbox")) throw std::runtime_error("sign-up through the clients failed");
-    std::shared_ptr<Modal> modal = showGrid(session, screen == "grid items");
+    std::shared_ptr<Modal> modal;
+    if (screen == "worlds") {
+      modal = showWorlds(session);
+    } else if (screen == "gallery") {
+      modal = showGallery(session);
+    } else if (screen == "servers") {
+      modal = showServers(session);
+    } else if (screen == "creations") {
+      modal = showCreations(session, "sandbox");
+    } else if (screen == "new-wearable") {
+      modal = showNewWearable(session, "sandbox");
+    } else {
+      modal = showGrid(session, screen == "grid items");
+    }
     if (!modal) throw std::runtime_error("the screen could not be shown");
     print(*modal->node(), 0);
     if (renderer) {

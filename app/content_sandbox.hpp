@@ -49,5 +49,12 @@ class Session {
 void print(const UINode& node, int depth);
 // The gallery grid of items, or the recent published worlds, settled.
 std::shared_ptr<Modal> showGrid(Session& session, bool items);
+// The screens, settled: Worlds (featured), Gallery, a seeded world's servers, the user's
+// Creations (a few made first) and the New Wearable form.
+std::shared_ptr<Modal> showWorlds(Session& session);
+std::shared_ptr<Modal> showGallery(Session& session);
+std::shared_ptr<Modal> showServers(Session& session);
+std::shared_ptr<Modal> showCreations(Session& session, const std::string& username);
+std::shared_ptr<Modal> showNewWearable(Session& session, const std::string& username);
 
 }  // namespace oblar::content_sandbox

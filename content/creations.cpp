@@ -78,7 +78,13 @@ void CreationsScreen::build() {
     if (auto g = weakGrid.lock()) g->setPage(page);
   });
   grid_->onOpen = [weak](ItemGrid&, const GridCellPtr& cell) {
-    if (auto s = weak.lock()) s->openCell(cell);
+    auto s = weak.lock();
+    if (!s) return;
+    try {
+      s->openCell(cell);
+    } catch (const std::exception& e) {
+      s->world_.console().print(std::string("❌ ") + e.what());
+    }
   };
   setBottomCenter({pager_->node()});
 

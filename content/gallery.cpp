@@ -1,5 +1,7 @@
 #include "content/gallery.hpp"
 
+#include <exception>
+
 #include "platform/script.hpp"
 #include "platform/world.hpp"
 
@@ -59,7 +61,14 @@ void GalleryScreen::build() {
     if (auto g = weakGrid.lock()) g->setPage(page);
   });
   grid_->onOpen = [weak](ItemGrid& grid, const GridCellPtr& cell) {
-    if (auto s = weak.lock()) s->openItem(grid, cell);
+    auto s = weak.lock();
+    if (!s) return;
+    // The owner's onOpen too: no error goes on to the kit's press listener.
+    try {
+      s->openItem(grid, cell);
+    } catch (const std::exception& e) {
+      s->world_.console().print(std::string("❌ ") + e.what());
+    }
   };
   setBottomCenter({pager_->node()});
   idealReducedContentSize = [weakGrid](UINode& n, double width, double height) -> std::optional<Vec2> {

@@ -65,7 +65,13 @@ void WorldsScreen::build() {
     if (auto g = weakGrid.lock()) g->setPage(page);
   });
   grid_->onOpen = [weak](ItemGrid&, const GridCellPtr& cell) {
-    if (auto s = weak.lock()) s->openWorld(cell);
+    auto s = weak.lock();
+    if (!s) return;
+    try {
+      s->openWorld(cell);
+    } catch (const std::exception& e) {
+      s->world_.console().print(std::string("❌ ") + e.what());
+    }
   };
   setBottomCenter({pager_->node()});
 

@@ -8,6 +8,7 @@
 #include "content/server_list.hpp"
 #include "content/world_details.hpp"
 #include "content/worlds.hpp"
+#include "platform/script.hpp"
 #include "tests/content/content_fixture.hpp"
 #include "ui/modal.hpp"
 
@@ -158,7 +159,10 @@ TEST_F(BrowsersTest, GalleryListsPlainItemsAndOpensExploreDetails) {
 TEST_F(BrowsersTest, GalleryOnOpenReplacesTheDetails) {
   std::vector<std::string> opened;
   auto screen = world.require<Gallery>().createModalContent(
-      {.onOpen = [&](ItemGrid&, const GridCellPtr& cell) { opened.push_back(cell->itemFullName.value_or("")); }});
+      {.onOpen = [&](ItemGrid&, const GridCellPtr& cell) {
+        opened.push_back(cell->itemFullName.value_or(""));
+        throw ScriptError("the owner failed");
+      }});
   show(screen);
   storeItem("ada.teapot");
   answer("/itemdrafts", 200, R"({"results":[{"id":"t1","repo":"ada","name":"teapot"}]})");
@@ -168,6 +172,7 @@ TEST_F(BrowsersTest, GalleryOnOpenReplacesTheDetails) {
   tapCell(*screen->grid());
   EXPECT_EQ(opened, std::vector<std::string>{"ada.teapot"});
   EXPECT_EQ(top().get(), screen.get()) << "no details";
+  EXPECT_EQ(world.console().last(), "❌ the owner failed") << "printed, not passed on to the kit";
 }
 
 TEST_F(BrowsersTest, GalleryWindowStandsOnItsContentsInstance) {
