@@ -3,11 +3,14 @@
 // real clients, shows the chosen screen in a modal on the system UI instance, lets it settle,
 // prints the node tree and, with --png FILE, draws the screen into a PNG file.
 //
-//   content grid items|grid worlds|worlds|gallery|servers|creations|new-wearable [--png FILE] [--scale N]
+//   content grid items|grid worlds|item-details|world-details [--create] [--screen WxH]
+//           [--png FILE] [--scale N]
+//   content worlds|gallery|servers|creations|new-wearable [--png FILE] [--scale N]
 #include <fmt/format.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -143,8 +146,9 @@ const std::set<std::string> kScreens{"worlds", "gallery", "servers", "creations"
 
 int usage() {
   fmt::print(stderr,
-             "usage: content grid items|grid worlds|worlds|gallery|servers|creations|new-wearable "
-             "[--png FILE [--scale N]]\n");
+             "usage: content grid items|grid worlds|item-details|world-details [--create] [--screen WxH] "
+             "[--png FILE [--scale N]]\n"
+             "       content worlds|gallery|servers|creations|new-wearable [--png FILE [--scale N]]\n");
   return 2;
 }
 
@@ -153,6 +157,8 @@ int usage() {
 int main(int argc, char** argv) {
   std::string screen, png;
   double scale = 1;
+  double screenW = 1000, screenH = 640;
+  DetailsMode mode = DetailsMode::Explore;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--png" && i + 1 < argc) {
@@ -163,11 +169,20 @@ int main(int argc, char** argv) {
       screen = std::string("grid ") + argv[++i];
     } else if (screen.empty() && kScreens.count(arg)) {
       screen = arg;
+    } else if (arg == "item-details" || arg == "world-details") {
+      screen = arg;
+    } else if (arg == "--create") {
+      mode = DetailsMode::Create;
+    } else if (arg == "--screen" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%lfx%lf", &screenW, &screenH) != 2 || screenW < 100 || screenH < 100) return usage();
     } else {
       return usage();
     }
   }
-  if (screen != "grid items" && screen != "grid worlds" && !kScreens.count(screen)) return usage();
+  if (screen != "grid items" && screen != "grid worlds" && screen != "item-details" && screen != "world-details" &&
+      !kScreens.count(screen)) {
+    return usage();
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     fmt::print(stderr, "content: can't make a temporary folder\n");
@@ -183,6 +198,7 @@ int main(int argc, char** argv) {
       session.world->text().metric = renderer->fontMetric();
     }
     if (!session.signUp("sandbox")) throw std::runtime_error("sign-up through the clients failed");
+    session.world->screen().setSize(screenW, screenH);
     std::shared_ptr<Modal> modal;
     if (screen == "worlds") {
       modal = showWorlds(session);
@@ -194,8 +210,10 @@ int main(int argc, char** argv) {
       modal = showCreations(session, "sandbox");
     } else if (screen == "new-wearable") {
       modal = showNewWearable(session, "sandbox");
+    } else if (screen.rfind("grid ", 0) == 0) {
+      modal = showGrid(session, screen == "grid items", mode);
     } else {
-      modal = showGrid(session, screen == "grid items");
+      modal = showDetails(session, screen == "item-details", mode);
     }
     if (!modal) throw std::runtime_error("the screen could not be shown");
     print(*modal->node(), 0);

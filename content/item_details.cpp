@@ -55,10 +55,20 @@ void ItemDetails::build() {
   node_ = node;
   node->object()->emplaceExtension<ItemDetailsHolder>(ItemDetailsHolder{shared_from_this()});
   std::weak_ptr<ItemDetails> weak = weak_from_this();
-  node->_width = [weak](const UINode&) { auto v = weak.lock(); return v ? v->width_ : 0.0; };
-  node->_height = [weak](const UINode&) { auto v = weak.lock(); return v ? v->height_ : 0.0; };
-  node->_setWidth = [weak](UINode&, std::optional<double> w) { if (auto v = weak.lock()) v->setSize(0, w); };
-  node->_setHeight = [weak](UINode&, std::optional<double> h) { if (auto v = weak.lock()) v->setSize(1, h); };
+  node->_width = [weak](const UINode&) {
+    auto v = weak.lock();
+    return v ? v->width_ : 0.0;
+  };
+  node->_height = [weak](const UINode&) {
+    auto v = weak.lock();
+    return v ? v->height_ : 0.0;
+  };
+  node->_setWidth = [weak](UINode&, std::optional<double> w) {
+    if (auto v = weak.lock()) v->setSize(0, w);
+  };
+  node->_setHeight = [weak](UINode&, std::optional<double> h) {
+    if (auto v = weak.lock()) v->setSize(1, h);
+  };
 
   const RgbaColor dark(0, 0, 0, 0.5);
   const RgbaColor text = theme_->textColor;
@@ -163,7 +173,8 @@ void ItemDetails::loadCell(const GridCellPtr& cell) {
   copyName_ = cell->itemFullName;
 
   std::shared_ptr<VoxelShape> shape;
-  if (cell->item && cell->item->shape()) shape = std::dynamic_pointer_cast<VoxelShape>(cell->item->shape()->copy(true));
+  if (cell->item && cell->item->shape())
+    shape = std::dynamic_pointer_cast<VoxelShape>(cell->item->shape()->copy(true));
   const bool placeholder = !shape;
   if (placeholder) {
     auto one = EditableVoxelShape::create();
@@ -180,26 +191,27 @@ void ItemDetails::askAuthor() {
   const std::string repo = cell_->repo.value_or("");
   std::weak_ptr<ItemDetails> weak = weak_from_this();
   auto& api = world_.require<SystemApi>(world_.platform().systemAccess());
-  api.searchUser(repo, [weak, repo](bool ok, std::optional<std::vector<UserRecord>> users, std::optional<std::string>) {
-    auto v = weak.lock();
-    if (!v || v->removed()) return;
-    v->el_.byBtn->setText("by @" + repo);
-    if (!ok || !users) return;
-    for (const auto& u : *users) {
-      if (u.username == repo && u.id) v->authorId_ = u.id;
-    }
-    // Bound only to the user whose name is the repository's exactly.
-    if (!v->authorId_) return;
-    v->el_.byBtn->setOnRelease([weak, repo] {
-      auto v = weak.lock();
-      if (!v || v->removed() || !v->config_.createProfile) return;
-      auto content = v->content.lock();
-      if (!content) return;
-      auto profile = v->config_.createProfile(ProfileRequest{repo, *v->authorId_, &v->ui()});
-      if (profile) content->push(profile);
-    });
-    v->refresh();
-  });
+  api.searchUser(
+      repo, [weak, repo](bool ok, std::optional<std::vector<UserRecord>> users, std::optional<std::string>) {
+        auto v = weak.lock();
+        if (!v || v->removed()) return;
+        v->el_.byBtn->setText("by @" + repo);
+        if (!ok || !users) return;
+        for (const auto& u : *users) {
+          if (u.username == repo && u.id) v->authorId_ = u.id;
+        }
+        // Bound only to the user whose name is the repository's exactly.
+        if (!v->authorId_) return;
+        v->el_.byBtn->setOnRelease([weak, repo] {
+          auto v = weak.lock();
+          if (!v || v->removed() || !v->config_.createProfile) return;
+          auto content = v->content.lock();
+          if (!content) return;
+          auto profile = v->config_.createProfile(ProfileRequest{repo, *v->authorId_, &v->ui()});
+          if (profile) content->push(profile);
+        });
+        v->refresh();
+      });
 }
 
 void ItemDetails::askItem() {
@@ -266,7 +278,8 @@ void ItemDetails::reloadInfo() {
   el_.publishDate->setText(item_details::ageText(age.count, age.unit));
 }
 
-void ItemDetails::setPreview(const std::shared_ptr<VoxelShape>& shape, double width, double height, Vec2 pos) {
+void ItemDetails::setPreview(const std::shared_ptr<VoxelShape>& shape, double width, double height,
+                             Vec2 pos) {
   auto node = this->node();
   el_.shape = ui().createShape(shape, ShapeNodeConfig{.spherized = true});
   el_.shape->pivot()->setLocalRotation(EulerRotation(kTilt.x, spin_, kTilt.z));
@@ -279,21 +292,22 @@ void ItemDetails::setPreview(const std::shared_ptr<VoxelShape>& shape, double wi
 void ItemDetails::reloadShape() {
   if (!cell_ || !cell_->itemFullName || removed()) return;
   std::weak_ptr<ItemDetails> weak = weak_from_this();
-  world_.require<ItemStore>().loadShape(*cell_->itemFullName, false, [weak](std::shared_ptr<VoxelShape> shape) {
-    auto v = weak.lock();
-    if (!v || v->removed() || !v->cell_ || !shape) return;
-    double w = item_details::kPreviewSize, h = item_details::kPreviewSize;
-    Vec2 pos(0, 0);
-    if (v->el_.shape) {
-      w = v->el_.shape->Width();
-      h = v->el_.shape->Height();
-      const Vec3 p = v->el_.shape->pos();
-      pos = Vec2(p.x, p.y);
-      v->el_.shape->remove();
-      v->el_.shape.reset();
-    }
-    v->setPreview(shape, w, h, pos);
-  });
+  world_.require<ItemStore>().loadShape(
+      *cell_->itemFullName, false, [weak](std::shared_ptr<VoxelShape> shape) {
+        auto v = weak.lock();
+        if (!v || v->removed() || !v->cell_ || !shape) return;
+        double w = item_details::kPreviewSize, h = item_details::kPreviewSize;
+        Vec2 pos(0, 0);
+        if (v->el_.shape) {
+          w = v->el_.shape->Width();
+          h = v->el_.shape->Height();
+          const Vec3 p = v->el_.shape->pos();
+          pos = Vec2(p.x, p.y);
+          v->el_.shape->remove();
+          v->el_.shape.reset();
+        }
+        v->setPreview(shape, w, h, pos);
+      });
 }
 
 void ItemDetails::toggleLike() {
@@ -363,11 +377,12 @@ void ItemDetails::onDescriptionDone(const std::string& text) {
   if (!id_) return;
   std::weak_ptr<ItemDetails> weak = weak_from_this();
   auto& api = world_.require<SystemApi>(world_.platform().systemAccess());
-  api.patchItem(*id_, ItemDraftFields{.description = text}, [weak](std::optional<ApiError> err, std::optional<ItemRecord>) {
-    // The typed text stays; the failure is told.
-    auto v = weak.lock();
-    if (err && v && !v->removed()) v->alert(err->message);
-  });
+  api.patchItem(*id_, ItemDraftFields{.description = text},
+                [weak](std::optional<ApiError> err, std::optional<ItemRecord>) {
+                  // The typed text stays; the failure is told.
+                  auto v = weak.lock();
+                  if (err && v && !v->removed()) v->alert(err->message);
+                });
 }
 
 void ItemDetails::alert(const std::string& error) {

@@ -1,8 +1,8 @@
 // The item details' layout in portrait and landscape, and its text rules.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "content/item_details.hpp"
 #include "ui/uitheme.hpp"
@@ -116,7 +116,8 @@ void ItemDetails::layoutLandscape(double w, double h) {
     place(el_.commentsBtn, w - widthOf(el_.commentsBtn), likeY - p - heightOf(el_.commentsBtn));
   }
   place(el_.signalBtn, previewX, rowTop - heightOf(el_.signalBtn));
-  place(el_.copyNameBtn, w - widthOf(el_.copyNameBtn), el_.commentsBtn->pos().y - p - heightOf(el_.copyNameBtn));
+  place(el_.copyNameBtn, w - widthOf(el_.copyNameBtn),
+        el_.commentsBtn->pos().y - p - heightOf(el_.copyNameBtn));
 
   // The details column reaches the bottom.
   layoutDetails(0, h, std::max(detailsW, 0.0), h);
@@ -156,7 +157,8 @@ void ItemDetails::placeDescription() {
   double wrap = w - 2 * p;
   if (el_.editDescriptionBtn) {
     wrap = w - widthOf(el_.editDescriptionBtn) - 3 * p;
-    place(el_.editDescriptionBtn, w - p - widthOf(el_.editDescriptionBtn), h - p - heightOf(el_.editDescriptionBtn));
+    place(el_.editDescriptionBtn, w - p - widthOf(el_.editDescriptionBtn),
+          h - p - heightOf(el_.editDescriptionBtn));
   }
   el_.description->label()->setMaxWidth(std::max(wrap, 0.0));
   el_.description->setPos(p, h - p - el_.description->Height());

@@ -65,10 +65,20 @@ void WorldDetails::build() {
   view_ = view;
   node = view;
   std::weak_ptr<WorldDetails> weak = self();
-  view->_width = [weak](const UINode&) { auto s = weak.lock(); return s ? s->width_ : 0.0; };
-  view->_height = [weak](const UINode&) { auto s = weak.lock(); return s ? s->height_ : 0.0; };
-  view->_setWidth = [weak](UINode&, std::optional<double> w) { if (auto s = weak.lock()) s->setSize(0, w); };
-  view->_setHeight = [weak](UINode&, std::optional<double> h) { if (auto s = weak.lock()) s->setSize(1, h); };
+  view->_width = [weak](const UINode&) {
+    auto s = weak.lock();
+    return s ? s->width_ : 0.0;
+  };
+  view->_height = [weak](const UINode&) {
+    auto s = weak.lock();
+    return s ? s->height_ : 0.0;
+  };
+  view->_setWidth = [weak](UINode&, std::optional<double> w) {
+    if (auto s = weak.lock()) s->setSize(0, w);
+  };
+  view->_setHeight = [weak](UINode&, std::optional<double> h) {
+    if (auto s = weak.lock()) s->setSize(1, h);
+  };
 
   const RgbaColor dark(0, 0, 0, 0.5);
   const RgbaColor text = theme_->textColor;
@@ -166,8 +176,10 @@ void WorldDetails::loadCell(const GridCellPtr& cell) {
   id_ = cell->id;
   auto view = this->view();
   // Bytes that are no image leave the panel's colour.
-  if (cell->thumbnail && decodePng(*cell->thumbnail).image) {
-    el_.shapeArea->setImage(*cell->thumbnail);
+  thumbnail_.reset();
+  if (cell->thumbnail && decodePng(*cell->thumbnail).image) thumbnail_ = cell->thumbnail;
+  if (thumbnail_) {
+    el_.shapeArea->setImage(*thumbnail_);
   } else if (cell->item && cell->item->shape()) {
     auto copy = std::dynamic_pointer_cast<VoxelShape>(cell->item->shape()->copy(true));
     el_.shape = ui().createShape(copy, ShapeNodeConfig{.spherized = true});
@@ -297,7 +309,8 @@ void WorldDetails::toggleLike() {
   auto show = [](WorldDetails& s) {
     s.el_.likeBtn->setColor(s.liked_ ? s.theme_->colorPositive : s.theme_->buttonColor);
     const double base = item_grid::count(s.cell_->likes).value_or(0);
-    s.el_.likeBtn->setText(item_details::likesText(item_details::toggledLikes(base, s.liked_, s.originalLike_)));
+    s.el_.likeBtn->setText(
+        item_details::likesText(item_details::toggledLikes(base, s.liked_, s.originalLike_)));
     s.placeLikeRow();
   };
   api.likeWorld(*id_, sent, [weak, tap, sent, show](std::optional<ApiError> err) {

@@ -125,6 +125,8 @@ class WorldDetails : public ModalContent {
   Elements el_;
   GridCellPtr cell_;
   std::optional<std::string> id_;
+  // The cell's thumbnail when its bytes are an image.
+  std::optional<ByteData> thumbnail_;
   double width_ = item_details::kInitialSize;
   double height_ = item_details::kInitialSize;
   bool liked_ = false;

@@ -14,9 +14,8 @@ double widthOf(const UINodePtr& node) { return node ? node->Width() : 0; }
 void WorldDetails::refresh() {
   layoutTimer_.cancel();
   if (removed()) return;
-  const bool thumbnail = cell_ && cell_->thumbnail;
-  if (!el_.shape && !thumbnail) return;
-  if (thumbnail && el_.shape) {
+  if (!el_.shape && !thumbnail_) return;
+  if (thumbnail_ && el_.shape) {
     el_.shape->remove();
     el_.shape.reset();
   }
@@ -82,12 +81,12 @@ void WorldDetails::placeLikeRow() {
   const double likeX = right - widthOf(like);
   like->setPos(likeX, likeY);
   el_.views->setPos(likeX - p - widthOf(el_.views), likeY + (heightOf(like) - heightOf(el_.views)) / 2);
-  if (el_.signalBtn) el_.signalBtn->setPos(portrait_ ? p : previewX_, previewBottom_ - p - heightOf(el_.signalBtn));
+  if (el_.signalBtn)
+    el_.signalBtn->setPos(portrait_ ? p : previewX_, previewBottom_ - p - heightOf(el_.signalBtn));
 
   el_.shapeArea->setWidth(side_);
   el_.shapeArea->setHeight(side_);
   el_.shapeArea->setPos(previewX_, previewBottom_);
-  if (cell_ && cell_->thumbnail) el_.shapeArea->setImage(*cell_->thumbnail);
   if (el_.shape) {
     el_.shape->setWidth(side_);
     el_.shape->setPos(previewX_, previewBottom_);
@@ -137,7 +136,8 @@ void WorldDetails::placeDescription() {
   double wrap = w - 2 * p;
   if (el_.editDescriptionBtn) {
     wrap = w - widthOf(el_.editDescriptionBtn) - 3 * p;
-    el_.editDescriptionBtn->setPos(w - p - widthOf(el_.editDescriptionBtn), h - p - heightOf(el_.editDescriptionBtn));
+    el_.editDescriptionBtn->setPos(w - p - widthOf(el_.editDescriptionBtn),
+                                   h - p - heightOf(el_.editDescriptionBtn));
   }
   el_.description->label()->setMaxWidth(std::max(wrap, 0.0));
   el_.description->setPos(p, h - p - el_.description->Height());
