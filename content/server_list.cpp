@@ -55,7 +55,8 @@ std::optional<std::string> rowText(const ServerRecord& server) {
 
 int maxLines(double height, double cell, double padding) {
   if (!(cell + padding > 0)) return 0;
-  const double n = std::floor((height + padding) / (cell + padding));
+  // A height made of n rows gives n, whatever the rounding of its sum.
+  const double n = std::floor((height + padding) / (cell + padding) + 1e-9);
   if (!std::isfinite(n) || n < 0) return 0;
   return static_cast<int>(std::min(n, 1e6));
 }

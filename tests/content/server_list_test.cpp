@@ -50,6 +50,10 @@ TEST(ServerListRules, FittingAndPaging) {
   EXPECT_EQ(maxLines(39, 40, 6), 0);
   EXPECT_EQ(maxLines(-100, 40, 6), 0);
   EXPECT_EQ(maxLines(NAN, 40, 6), 0);
+  for (int n = 1; n <= 12; ++n) {
+    const double c = 30.5, p = 6.1;
+    EXPECT_EQ(maxLines(n * (c + p) - p, c, p), n) << "the ideal height of " << n << " rows";
+  }
   EXPECT_EQ(firstRow(6, 5, 6), 6);
   EXPECT_EQ(firstRow(7, 5, 6), 1) << "not the start of a page";
   EXPECT_EQ(firstRow(11, 5, 6), 1) << "past the last server";
