@@ -74,10 +74,11 @@ TEST_F(ScreensServiceTest, CreationsListsANewItemAndWorldAfterTheBackStep) {
   EXPECT_EQ(top()->title, "Item") << "the form gave way to the item's details";
   modal_->pop();
   ASSERT_TRUE(pump([&] { return names(*screen->grid()).count("desk_lamp") == 1; })) << "downloaded again";
-  const auto cell = screen->grid()->cells()[0];
-  ASSERT_TRUE(pump([&] { return cell->loaded; }));
-  ASSERT_TRUE(cell->item && cell->item->shape());
-  EXPECT_EQ(cell->item->shape()->blockCount(), 1u) << "a new item is the one-block template";
+  // A layout may build the cells again meanwhile: read the shown one each time.
+  auto shown = [&] { return screen->grid()->cells().at(0); };
+  ASSERT_TRUE(pump([&] { return shown()->loaded && shown()->name == "desk_lamp"; }));
+  ASSERT_TRUE(shown()->item && shown()->item->shape());
+  EXPECT_EQ(shown()->item->shape()->blockCount(), 1u) << "a new item is the one-block template";
 
   screen->newButton()->release();
   create("Desk Lamp");
