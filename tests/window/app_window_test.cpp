@@ -4,6 +4,7 @@
 // screen's last line once the app has gone quiet, as sanitized frames can be slow on a busy
 // machine.
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "tests/window/x_session.hpp"
@@ -73,15 +74,21 @@ class AppOnX : public testing::WindowOnX {
     EXPECT_TRUE(m) << pattern << "\n" << ::testing::PrintToString(app_->seen);
     return m.value_or(std::vector<std::string>(16));
   }
-  // The last line matching the pattern once the app has printed nothing for `quiet` seconds
-  // after it: where a screen that slides or grows came to rest, however slow the frames.
-  std::vector<std::string> settled(const std::string& pattern, double quiet = 5) {
-    auto last = expect(pattern);
+  // The last line matching the pattern (and `ready`, when given) once the app has printed
+  // nothing for `quiet` seconds after it: where a screen that slides or grows came to rest,
+  // however slow the frames.
+  std::vector<std::string> settled(const std::string& pattern,
+                                   const std::function<bool(const std::vector<std::string>&)>& ready = {},
+                                   double quiet = 5) {
+    std::vector<std::string> last = expect(pattern);
+    for (int i = 0; i < 100 && !last[0].empty() && ready && !ready(last); ++i) last = expect(pattern);
     const std::regex re(pattern);
     while (auto l = app_->line(quiet)) {
       app_->seen.push_back(*l);
       std::smatch m;
-      if (std::regex_match(*l, m, re)) last.assign(m.begin(), m.end());
+      std::vector<std::string> groups;
+      if (std::regex_match(*l, m, re)) groups.assign(m.begin(), m.end());
+      if (!groups.empty() && (!ready || ready(groups))) last = groups;
     }
     return last;
   }
@@ -124,12 +131,14 @@ TEST_F(AppOnX, ANewUserSignsUpAndChatsInTheWindowResizedOnTheWay) {
   ASSERT_FALSE(window_.empty());
   run({"xdotool", "windowfocus", "--sync", window_});
   click("640", "360");
-  const auto wide = settled(kSignup);
+  // The form is laid out once its Sign Up button stands at the screen's middle.
+  auto centred = [](const std::vector<std::string>& m) { return m[13] == std::to_string(std::stoi(m[1]) / 2); };
+  const auto wide = settled(kSignup, centred);
   ASSERT_EQ(wide[1], "1280");
 
   // Resized, the sign-up form is laid out again inside the smaller window.
   run({"xdotool", "windowsize", "--sync", window_, "800", "600"});
-  const auto form = settled(kSignup);
+  const auto form = settled(kSignup, [&](const std::vector<std::string>& m) { return m[1] == "800" && centred(m); });
   ASSERT_EQ(form[1] + "x" + form[2], "800x600");
   for (int i = 3; i <= 14; i += 2) {
     EXPECT_LT(std::stoi(form[i]), 800) << i;
