@@ -176,6 +176,34 @@ TEST(RendererTest, TextLabelDrawsItsMeasuredBox) {
   EXPECT_GT(ink, 10);
 }
 
+// Emoji and symbol labels (the editor's buttons) show their glyphs over their background,
+// measured by either metric, at either scale.
+TEST(RendererTest, EmojiLabelsShowTheirGlyphs) {
+  for (bool fontMetric : {false, true}) {
+    for (const char* text : {"💾", "📷", "👤", "✏️", "🪞", "🧪", "↻", "❌"}) {
+      for (double scale : {1.0, 2.0}) {
+        RenderFixture f;
+        f.world.mainCamera()->setOn(false);
+        if (fontMetric) f.world.text().metric = f.renderer.fontMetric();
+        auto label = TextLabel::create(f.world.text(), text);
+        label->setLayers({2});
+        label->setAnchor({0, 0});
+        label->setBackgroundColor({60, 60, 60});
+        label->setColor(RgbaColor::white());
+        label->setLocalPosition({4, 4, -0.1});
+        label->setMaxDistance(1100);
+        f.uiRoot->addChild(label);
+        RgbaImage img = f.renderer.renderFrame(scale);
+        int ink = 0;
+        for (int y = 0; y < img.height; ++y) {
+          for (int x = 0; x < img.width; ++x) ink += img.at(x, y).a == 255 && !(img.at(x, y) == RgbaColor(60, 60, 60));
+        }
+        EXPECT_GT(ink, 20 * scale * scale) << text << " at scale " << scale << (fontMetric ? ", font metric" : "");
+      }
+    }
+  }
+}
+
 TEST(RendererTest, FontMetricMeasuresWhatIsDrawn) {
   RenderFixture f;
   f.world.text().metric = f.renderer.fontMetric();
