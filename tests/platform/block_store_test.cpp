@@ -109,5 +109,33 @@ TEST(BlockStore, FillAddsIntoEmptyCellsAndCounts) {
   EXPECT_EQ(counts[3], 1);
 }
 
+// A grid over whole and cut bricks, with rows of one index, empty rows, an empty brick and a
+// brick that already holds blocks: the store holds what the model does, counts included.
+TEST(BlockStore, FillOverWholeAndCutBricks) {
+  Model m;
+  m.set(5, 4, -3, 9);
+  m.set(6, 4, -3, 9);
+  const std::array<int, 3> origin{-4, 3, -8}, size{20, 17, 9};
+  std::vector<std::uint8_t> grid(static_cast<std::size_t>(size[0]) * size[1] * size[2]);
+  std::array<int, 256> want{};
+  for (int z = 0, i = 0; z < size[2]; ++z) {
+    for (int y = 0; y < size[1]; ++y) {
+      for (int x = 0; x < size[0]; ++x, ++i) {
+        const int wx = origin[0] + x, wy = origin[1] + y, wz = origin[2] + z;
+        // Nothing from x = 8 on; rows of index 4, rows of five indices and empty rows.
+        const auto v = std::uint8_t(wx >= 8 ? 0 : wy % 3 == 0 ? 4 : wy % 3 == 1 ? 1 + (x + z) % 5 : 0);
+        grid[static_cast<std::size_t>(i)] = v;
+        if (v == 0 || m.cells.count({wx, wy, wz})) continue;
+        m.cells[{wx, wy, wz}] = v;
+        ++want[v];
+      }
+    }
+  }
+  std::array<int, 256> counts{};
+  m.store.fill(origin, size, grid.data(), counts);
+  m.expectSame();
+  EXPECT_EQ(counts, want);
+}
+
 }  // namespace
 }  // namespace oblar

@@ -102,6 +102,31 @@ TEST(RendererTest, SkySunAndCaptureComeFromTheWorld) {
   EXPECT_EQ(shot.image->pixels, img.pixels);
 }
 
+// The sky is kept between frames: each frame still shows what a new renderer draws after the
+// camera turns, the sky's colours change, the scale changes or the camera stops covering
+// the screen.
+TEST(RendererTest, KeptSkyFollowsTheCameraAndTheColours) {
+  RenderFixture f;
+  f.block({200, 100, 40}, f.world.root());
+  Sky& sky = f.world.require<Sky>();
+  auto same = [&](double scale, const char* what) {
+    RgbaImage kept = f.renderer.renderFrame(scale);
+    Renderer fresh(f.world);
+    EXPECT_EQ(kept.pixels, fresh.renderFrame(scale).pixels) << what;
+  };
+  same(1, "first frame");
+  same(1, "the same frame again");
+  f.world.mainCamera()->setLocalRotation(EulerRotation(0.3, 0.2, 0));
+  same(1, "turned camera");
+  sky.sky.skyColor = {200, 10, 10};
+  same(1, "new sky colour");
+  same(2, "larger scale");
+  f.world.mainCamera()->setViewport(ScreenRect{0, 0, 20, 40});
+  same(1, "half viewport");
+  f.world.mainCamera()->setOn(false);
+  same(1, "camera off");
+}
+
 TEST(RendererTest, OrthographicUiCameraDrawsOverThePerspectiveOne) {
   RenderFixture f;
   auto wall = f.block({255, 0, 0}, f.world.root());  // fills the main view
