@@ -175,7 +175,7 @@ RgbaImage Renderer::renderFrame(double scale) {
                         [&](const auto& c) { return c == world_.mainCamera(); });
   // A main camera whose sky covers the frame paints every pixel and resets every depth.
   const auto& main = world_.mainCamera();
-  const bool covered = main && main->isOn() &&
+  const bool covered = main && main->isOn() && !cameras.empty() && cameras.front() == main &&
                        target.bounds().intersected(toPixels(main->viewportOn(screen), screen.height(), scale)) ==
                            target.bounds();
   if (reuse && !covered) job_.clear(target.bounds());
