@@ -147,10 +147,7 @@ bool passes(double w, bool owns) { return w > 0 || (w == 0 && owns); }
 template <class F>
 int firstHolding(F f, int lo, int hi, double guess) {
   int x = std::isnan(guess) ? lo : static_cast<int>(std::clamp(std::floor(guess), double(lo), double(hi)));
-  if (x < hi && f(x)) {
-    while (x > lo && f(x - 1)) --x;
-    return x;
-  }
+  while (x > lo && f(x - 1)) --x;
   while (x < hi && !f(x)) ++x;
   return x;
 }
