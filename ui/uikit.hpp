@@ -46,8 +46,20 @@ struct Shared {
   // Every object of both instances that points back at its node, in link order: the
   // candidates of the hit test. An object leaves it when it is unlinked or destroyed.
   struct Links {
+    // An object's screen rectangle as last computed, and its placement version then.
+    struct Rect {
+      SceneObject* object;
+      std::uint64_t version;
+      double x0, y0, x1, y1;
+      bool always;  // no assigned collision box: computed on every test
+    };
     std::map<std::uint64_t, SceneObject*> objects;
     std::uint64_t next = 0;
+    // The rectangles in link order, rebuilt after a link change and checked against each
+    // object's version after any change in the scene (`seen` is the scene's count then).
+    std::vector<Rect> rects;
+    bool relinked = true;
+    std::uint64_t seen = 0;
   };
   std::shared_ptr<Links> links = std::make_shared<Links>();
 };

@@ -14,35 +14,72 @@ namespace oblar {
 
 namespace {
 
-// Whether the point may fall inside the object's collision box as drawn: its world box's XY
-// extent, taken straight from the cached world transform. Never false for a real hit.
-bool mayCover(const SceneObject& object, double x, double y) {
-  const auto box = object.collisionBox();
-  if (!box) return false;
+using Rect = uikit::Shared::Links::Rect;
+
+// The XY extent of the object's collision box as drawn (its world box, from the cached world
+// transform), with a little slack so that it is never short of a real hit; empty without a box.
+void place(Rect& r) {
+  const SceneObject& object = *r.object;
+  r.version = object.placementVersion();
+  r.always = !object.assignedCollisionBox();
   const Affine world = object.worldTransform();
+  const auto box = object.collisionBox();
+  if (!box) {
+    r.x0 = r.y0 = 1;
+    r.x1 = r.y1 = -1;
+    return;
+  }
   const Vec3 c = box->center(), h = box->size() * 0.5;
   const double cx = world.m[0] * c.x + world.m[1] * c.y + world.m[2] * c.z + world.t.x;
   const double cy = world.m[3] * c.x + world.m[4] * c.y + world.m[5] * c.z + world.t.y;
-  const double hx = std::fabs(world.m[0]) * h.x + std::fabs(world.m[1]) * h.y + std::fabs(world.m[2]) * h.z;
-  const double hy = std::fabs(world.m[3]) * h.x + std::fabs(world.m[4]) * h.y + std::fabs(world.m[5]) * h.z;
+  double hx = std::fabs(world.m[0]) * h.x + std::fabs(world.m[1]) * h.y + std::fabs(world.m[2]) * h.z;
+  double hy = std::fabs(world.m[3]) * h.x + std::fabs(world.m[4]) * h.y + std::fabs(world.m[5]) * h.z;
   const double slack = 1e-9 * (1 + std::fabs(cx) + std::fabs(cy) + hx + hy);
-  return std::fabs(x - cx) <= hx + slack && std::fabs(y - cy) <= hy + slack;
+  hx += slack;
+  hy += slack;
+  r.x0 = cx - hx;
+  r.x1 = cx + hx;
+  r.y0 = cy - hy;
+  r.y1 = cy + hy;
+}
+
+// Brings the rectangles up to date: all of them after a link change, those whose object moved
+// after a change in the scene, and nothing while the scene stands still.
+void refresh(uikit::Shared::Links& links, const SceneObject& scene) {
+  if (links.relinked) {
+    links.rects.clear();
+    links.rects.reserve(links.objects.size());
+    for (const auto& [seq, object] : links.objects) place(links.rects.emplace_back(Rect{object, 0, 0, 0, 0, 0, false}));
+    links.relinked = false;
+  } else if (links.seen != scene.sceneChanges()) {
+    for (auto& r : links.rects) {
+      if (r.version != r.object->placementVersion()) place(r);
+    }
+  }
+  links.seen = scene.sceneChanges();
 }
 
 }  // namespace
 
 std::optional<UIKitInstance::Hit> UIKitInstance::hitTest(const PointerInput& event) const {
   // The kit's objects stand in front of an orthographic camera looking along +Z, so a press
-  // is a point: a 2D scan of the linked objects, an exact ray test only under the point.
+  // is a point: a scan of the linked objects' cached screen rectangles, an exact ray test only
+  // under the point.
   const auto& s = world_.screen();
   const Vec3 origin((event.x - 0.5) * s.width(), (event.y - 0.5) * s.height(), 0);
   const SceneRay ray(origin, {0, 0, 1});
+  const SceneObject* scene = world_.root().get();
+  auto& links = *shared_->links;
+  refresh(links, *scene);
   std::optional<RayImpact> best;
-  for (const auto& [seq, object] : shared_->links->objects) {
-    if (object->sceneRoot() != world_.root().get() || object->physicsKind() == PhysicsKind::Disabled ||
-        !object->collisionGroups().has(uikit::UI_COLLISION_GROUP) || !mayCover(*object, origin.x, origin.y))
+  for (auto& r : links.rects) {
+    if (r.always) place(r);
+    if (origin.x < r.x0 || origin.x > r.x1 || origin.y < r.y0 || origin.y > r.y1) continue;
+    const SceneObject& object = *r.object;
+    if (object.sceneRoot() != scene || object.physicsKind() == PhysicsKind::Disabled ||
+        !object.collisionGroups().has(uikit::UI_COLLISION_GROUP))
       continue;
-    auto impact = ray.castAgainst(*object);
+    auto impact = ray.castAgainst(object);
     if (impact && (!best || impact->distance < best->distance)) best = std::move(impact);
   }
   if (!best) return std::nullopt;
