@@ -243,11 +243,7 @@ void UIKitInstance::unfocusFocused() {
   if (auto input = std::exchange(shared_->focused, nullptr)) contain([&] { input->unfocus(); });
 }
 
-bool UIKitInstance::contain(const std::function<void()>& handler) {
-  auto error = ScriptLimiter::run(handler);
-  if (error) world_.console().print("❌ " + *error);
-  return !error;
-}
+void UIKitInstance::report(const std::string& error) { world_.console().print("❌ " + error); }
 
 Vec3 UIKitInstance::restPosition() const {
   const auto& s = world_.screen();

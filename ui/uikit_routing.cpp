@@ -1,6 +1,7 @@
 // Pointer routing: the hit test, and the press, release, drag and cancel of the one pointer
 // an instance follows.
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/sfx.hpp"
@@ -14,22 +15,31 @@ namespace oblar {
 
 namespace {
 
-using Rect = uikit::Shared::Links::Rect;
+using Links = uikit::Shared::Links;
+
+float below(double v) {
+  const float f = static_cast<float>(v);
+  return f > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float above(double v) {
+  const float f = static_cast<float>(v);
+  return f < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
 
 // The XY extent of the object's collision box as drawn (its world box, from the cached world
 // transform), with a little slack so that it is never short of a real hit; empty without a box.
-void place(Rect& r) {
-  const SceneObject& object = *r.object;
-  r.version = object.placementVersion();
-  r.always = !object.assignedCollisionBox();
+void place(Links::Box& box, Links::Entry& entry) {
+  const SceneObject& object = *entry.object;
+  entry.version = object.placementVersion();
+  entry.always = !object.assignedCollisionBox();
   const Affine world = object.worldTransform();
-  const auto box = object.collisionBox();
-  if (!box) {
-    r.x0 = r.y0 = 1;
-    r.x1 = r.y1 = -1;
+  const auto extent = object.collisionBox();
+  if (!extent) {
+    box = {1, 1, -1, -1};
     return;
   }
-  const Vec3 c = box->center(), h = box->size() * 0.5;
+  const Vec3 c = extent->center(), h = extent->size() * 0.5;
   const double cx = world.m[0] * c.x + world.m[1] * c.y + world.m[2] * c.z + world.t.x;
   const double cy = world.m[3] * c.x + world.m[4] * c.y + world.m[5] * c.z + world.t.y;
   double hx = std::fabs(world.m[0]) * h.x + std::fabs(world.m[1]) * h.y + std::fabs(world.m[2]) * h.z;
@@ -37,33 +47,47 @@ void place(Rect& r) {
   const double slack = 1e-9 * (1 + std::fabs(cx) + std::fabs(cy) + hx + hy);
   hx += slack;
   hy += slack;
-  r.x0 = cx - hx;
-  r.x1 = cx + hx;
-  r.y0 = cy - hy;
-  r.y1 = cy + hy;
+  box = {below(cx - hx), below(cy - hy), above(cx + hx), above(cy + hy)};
 }
 
-// Brings the rectangles up to date: all of them after a link change, those whose object moved
-// after a change in the scene, and nothing while the scene stands still.
-void refresh(uikit::Shared::Links& links, const SceneObject& scene) {
+// Brings the boxes up to date: all of them after a link change, those whose object moved after
+// a change in the scene, those without an assigned box always, and no other while the scene
+// stands still.
+void refresh(Links& links, const SceneObject& scene) {
+  bool changed = false;
   if (links.relinked) {
-    links.rects.clear();
-    links.rects.reserve(links.objects.size());
-    for (const auto& [seq, object] : links.objects) place(links.rects.emplace_back(Rect{object, 0, 0, 0, 0, 0, false}));
+    links.boxes.resize(links.objects.size());
+    links.entries.clear();
+    for (const auto& [seq, object] : links.objects) {
+      links.entries.push_back({object, 0, false});
+      place(links.boxes[links.entries.size() - 1], links.entries.back());
+    }
     links.relinked = false;
+    changed = true;
   } else if (links.seen != scene.sceneChanges()) {
-    for (auto& r : links.rects) {
-      if (r.version != r.object->placementVersion()) place(r);
+    for (std::size_t i = 0; i < links.entries.size(); ++i) {
+      auto& e = links.entries[i];
+      if (e.version != e.object->placementVersion()) {
+        place(links.boxes[i], e);
+        changed = true;
+      }
     }
   }
   links.seen = scene.sceneChanges();
+  if (changed) {
+    links.always.clear();
+    for (std::size_t i = 0; i < links.entries.size(); ++i) {
+      if (links.entries[i].always) links.always.push_back(i);
+    }
+  }
+  for (std::size_t i : links.always) place(links.boxes[i], links.entries[i]);
 }
 
 }  // namespace
 
 std::optional<UIKitInstance::Hit> UIKitInstance::hitTest(const PointerInput& event) const {
   // The kit's objects stand in front of an orthographic camera looking along +Z, so a press
-  // is a point: a scan of the linked objects' cached screen rectangles, an exact ray test only
+  // is a point: a scan of the linked objects' cached screen boxes, an exact ray test only
   // under the point.
   const auto& s = world_.screen();
   const Vec3 origin((event.x - 0.5) * s.width(), (event.y - 0.5) * s.height(), 0);
@@ -72,10 +96,11 @@ std::optional<UIKitInstance::Hit> UIKitInstance::hitTest(const PointerInput& eve
   auto& links = *shared_->links;
   refresh(links, *scene);
   std::optional<RayImpact> best;
-  for (auto& r : links.rects) {
-    if (r.always) place(r);
-    if (origin.x < r.x0 || origin.x > r.x1 || origin.y < r.y0 || origin.y > r.y1) continue;
-    const SceneObject& object = *r.object;
+  const double x = origin.x, y = origin.y;
+  for (std::size_t i = 0; i < links.boxes.size(); ++i) {
+    const auto& b = links.boxes[i];
+    if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
+    const SceneObject& object = *links.entries[i].object;
     if (object.sceneRoot() != scene || object.physicsKind() == PhysicsKind::Disabled ||
         !object.collisionGroups().has(uikit::UI_COLLISION_GROUP))
       continue;

@@ -174,6 +174,12 @@ TEST_F(UIKitRoutingTest, ANodeIsHitWhereItNowIs) {
       {"moved through its object",
        [](Scene& s) { s.frame->object()->setLocalPosition({600, 0, s.frame->pos().z}); }, {625, 25}, {25, 25},
        false},
+      {"the instance's root moved",
+       [](Scene& s) {
+         auto root = UIFixture::rootOf(*s.holder);
+         root->setLocalPosition(root->localPosition() + Vec3(100, 50, 0));
+       },
+       {125, 75}, {25, 25}, false},
       {"under another node", [](Scene& s) { s.frame->setParent(s.other); }, {425, 425}, {25, 25}, false},
       {"under a plain object that then moved",
        [](Scene& s) {
