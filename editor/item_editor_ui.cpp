@@ -12,6 +12,7 @@
 #include "platform/item_store.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "play/player.hpp"
 #include "ui/colorpicker.hpp"
 #include "ui/uikit.hpp"
 
@@ -127,6 +128,8 @@ void ItemEditor::ui_init() {
   gizmo->setMode(gizmo::Move);
   gizmo->setSnap(gizmo::Move, 0.5);
   buildPlaceSubMenu();
+  buildSelectControls();
+  buildCollisionBoxMenu();
 }
 
 // --- mode menu ---------------------------------------------------------------------------------
@@ -142,6 +145,8 @@ void ItemEditor::buildModeMenu() {
   saveLabel = ui->createText("✅", RgbaColor::black(), "small");
   saveLabel->setParent(saveBtn);
   screenshotBtn->setOnRelease([this] { screenshot(); });
+  saveBtn->setOnRelease([this] { save(); });
+  importBtn->setOnRelease([this] { showImportConfirmation(); });
   pointsModeBtn->setOnRelease([this] { setMode(points, std::nullopt); });
   editModeBtn->setOnRelease([this] { setMode(edit, std::nullopt); });
   editModeBtn->select();
@@ -308,10 +313,12 @@ void ItemEditor::selectPlaceSlot(int slot) {
   const std::array<std::shared_ptr<ButtonNode>, 3> buttons = {handBtn, hatBtn, backpackBtn};
   for (int i = 0; i < 3; ++i) setSelected(buttons[i], i == slot);
   if (auto p = player()) {
-    for (auto* name : points) playerSlots_->equip(*p, name, nullptr);
+    p->EquipRightHand(nullptr);
+    p->EquipHat(nullptr);
+    p->EquipBackpack(nullptr);
     poiActiveName = points[slot];
-    playerSlots_->equip(*p, poiActiveName, item);
-    camera->cameraStates.preview.target = playerSlots_->attachPosition(*p, poiActiveName);
+    equipInSlot(true);
+    camera->cameraStates.preview.target = getEquipmentAttachPointWorldPosition(world, attachKindOf(poiActiveName));
   } else {
     poiActiveName = points[slot];
   }
@@ -333,6 +340,7 @@ void ItemEditor::buildPlaceSubMenu() {
   placeGizmo->setMode(gizmo::Move);
   placeGizmo->setSnap(gizmo::Move, 0.5);
   placeMoveBtn->setOnRelease([this] { placeGizmoButton(item_editor::move); });
+  placeResetBtn->setOnRelease([this] { resetPOI(); });
   placeRotateBtn->setOnRelease([this] { placeGizmoButton(item_editor::rotate); });
   placeMoveBtn->select();
   placeSubMenu->parentDidResize = [this](UINode& self) {
@@ -474,7 +482,15 @@ void ItemEditor::refreshToolsDisplay() {
     mirrorGizmo->setObject(placed ? mirrorAnchor : nullptr);
     mirrorControlsLayout();
   }
-  isModeChangePivot = false;
+  cancelPivotChange();
+  const bool selecting = editing && tool == select;
+  if (selecting && !collider) {
+    selectControls->show();
+    selectControlsRefresh();
+  } else {
+    selectControls->hide();
+  }
+  if (!selecting) collisionBoxMenu->hide();
 }
 
 // --- screenshot --------------------------------------------------------------------------------

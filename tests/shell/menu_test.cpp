@@ -90,6 +90,21 @@ TEST(MenuTest, AKeyThatBuildsNothingClosesTheOpenModal) {
   EXPECT_EQ(log.lines.size(), 2u);
 }
 
+TEST(MenuTest, TheWorldsGameMenuHookRunsBeforeTheMenuOpens) {
+  MenuFixture f;
+  auto& m = f.module();
+  std::vector<bool> openWhenCalled;
+  f.world.hooks().onGameMenuOpen = [&] { openWhenCalled.push_back(m.activeModal() != nullptr); };
+  m.showModal(MODAL_KEYS.OBLAR_MENU);
+  m.showModal(MODAL_KEYS.OBLAR_MENU);
+  m.showModal(MODAL_KEYS.FRIENDS);
+  EXPECT_EQ(openWhenCalled, std::vector<bool>{false});
+  m.closeModal();
+  f.world.hooks().onGameMenuOpen = [] { throw ScriptError("boom"); };
+  m.showModal(MODAL_KEYS.FRIENDS);
+  EXPECT_NE(m.activeModal(), nullptr);
+}
+
 TEST(MenuTest, APlatformScreenOverAModalAndAnAlertHidesBothWithoutACallback) {
   MenuFixture f;
   auto& m = f.module();
