@@ -374,10 +374,17 @@ void ItemEditor::enterEditMode() {
   world.root()->addChild(item);
   item->setLocalPosition(Vec3());
   item->setLocalRotation(EulerRotation());
+  if (mirrorAnchor) mirrorAnchor->setHidden(false);
+  camera->blockHighlightDirty = true;
   world.hooks().onDirPad = nullptr;
 }
 
 void ItemEditor::enterPointsMode() {
+  collisionBoxDone();
+  cancelPivotChange();
+  // What belongs to the edit origin stays out of the preview.
+  if (mirrorAnchor) mirrorAnchor->setHidden(true);
+  if (camera->blockHighlight) camera->blockHighlight->setHidden(true);
   camera->cameraCurrentState = &camera->cameraStates.preview;
   auto p = player();
   if (p) {
@@ -518,7 +525,7 @@ void ItemEditor::up(const PointerInput& e) {
 
 void ItemEditor::tick(double dt) {
   autoSaveStep(dt);
-  if (camera->blockHighlightDirty) camera->refreshBlockHighlight();
+  if (currentMode == edit && camera->blockHighlightDirty) camera->refreshBlockHighlight();
 }
 
 void ItemEditor::didResize() {
@@ -547,7 +554,8 @@ ItemEditor& launchItemEditor(World& world, const EditItemRequest& request, const
   world.require<PlayerModule>();
   auto& editor = world.require<ItemEditor>();
   services.preloadItems([&world, localPlayer, started = std::move(started)] {
-    world.require<Players>().arrive(localPlayer);
+    // An avatar that can't be loaded is printed; the editor starts all the same.
+    world.runGuarded([&] { world.require<Players>().arrive(localPlayer); });
     if (auto start = world.hooks().onStart) world.runGuarded(start);
     if (started) started();
   });

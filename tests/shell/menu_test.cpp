@@ -93,16 +93,21 @@ TEST(MenuTest, AKeyThatBuildsNothingClosesTheOpenModal) {
 TEST(MenuTest, TheWorldsGameMenuHookRunsBeforeTheMenuOpens) {
   MenuFixture f;
   auto& m = f.module();
-  std::vector<bool> openWhenCalled;
-  f.world.hooks().onGameMenuOpen = [&] { openWhenCalled.push_back(m.activeModal() != nullptr); };
+  int calls = 0, openAtCall = 0;
+  f.world.hooks().onGameMenuOpen = [&] {
+    ++calls;
+    openAtCall += m.activeModal() != nullptr;
+  };
   m.showModal(MODAL_KEYS.OBLAR_MENU);
   m.showModal(MODAL_KEYS.OBLAR_MENU);
-  m.showModal(MODAL_KEYS.FRIENDS);
-  EXPECT_EQ(openWhenCalled, std::vector<bool>{false});
+  m.showModal(MODAL_KEYS.FRIENDS);  // from one modal to the next: the menu was open already
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(openAtCall, 0);
   m.closeModal();
   f.world.hooks().onGameMenuOpen = [] { throw ScriptError("boom"); };
   m.showModal(MODAL_KEYS.FRIENDS);
   EXPECT_NE(m.activeModal(), nullptr);
+  EXPECT_EQ(f.lines().back(), "❌ boom");
 }
 
 TEST(MenuTest, APlatformScreenOverAModalAndAnAlertHidesBothWithoutACallback) {
