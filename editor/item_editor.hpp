@@ -194,6 +194,8 @@ class ItemEditor {
   void editMenuToggleSelect(const std::shared_ptr<ButtonNode>& button);
   void screenshot();
   void mirrorControlsLayout();
+  // Where the panels at the top of the screen begin: the top inset or the menu's top bar.
+  double topInset() const;
 
   // --- attachment points and saving (item_editor_save.cpp) ---
   static constexpr double saveTrigger = 60;

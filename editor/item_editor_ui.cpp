@@ -12,6 +12,7 @@
 #include "platform/item_store.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "shell/menu.hpp"
 #include "play/player.hpp"
 #include "ui/colorpicker.hpp"
 #include "ui/uikit.hpp"
@@ -132,6 +133,13 @@ void ItemEditor::ui_init() {
   buildCollisionBoxMenu();
 }
 
+double ItemEditor::topInset() const {
+  double top = world.screen().safeArea().top;
+  // The system menu's top bar (its inset included) stays clear, so its button can be reached.
+  if (auto* menu = world.loaded<MenuModule>()) top = std::max(top, menu->menu().Height());
+  return top;
+}
+
 // --- mode menu ---------------------------------------------------------------------------------
 
 void ItemEditor::buildModeMenu() {
@@ -161,7 +169,7 @@ void ItemEditor::buildModeMenu() {
     saveLabel->setPos(saveBtn->Width() - saveLabel->Width() - 1, 1);
     fitPanel(self, p);
     const auto& s = world.screen();
-    self.setPos(p + s.safeArea().left, s.height() - self.Height() - p - s.safeArea().top);
+    self.setPos(p + s.safeArea().left, s.height() - self.Height() - p - topInset());
     if (visibilityMenu) layoutVisibilityMenu();
   };
   modeMenu->parentDidResize(*modeMenu);
@@ -262,7 +270,7 @@ void ItemEditor::buildEditSubMenu() {
     stack({{redoBtn, false}, {undoBtn, false}, {oneBlockBtn, true}, {faceModeBtn, false}, {gridBtn, true}}, p, false);
     fitPanel(self, p);
     const auto& s = world.screen();
-    self.setPos(s.width() - self.Width() - p - s.safeArea().right, s.height() - self.Height() - p - s.safeArea().top);
+    self.setPos(s.width() - self.Width() - p - s.safeArea().right, s.height() - self.Height() - p - topInset());
     placeRecenterBtn();
   };
   editSubMenu->parentDidResize(*editSubMenu);
