@@ -2,9 +2,10 @@
 // does, replays gestures through `controls` (a click, a face-mode click, a long-press stroke,
 // a mirror and a mirrored click) and prints what they did; with --png FILE it draws the screen:
 // the edit mode, the item worn in the avatar's hand (--view hand) or the collision box being
-// edited (--view collider).
+// edited (--view collider), a new child shape selected (--view select) or the replacing
+// import's confirmation (--view import).
 //
-//   editor [--category hair|jacket|pants|boots] [--view edit|hand|collider] [--png FILE [--scale N]]
+//   editor [--category hair|jacket|pants|boots] [--view edit|hand|select|collider|import] [--png FILE [--scale N]]
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "platform/screen.hpp"
 #include "platform/shape_item.hpp"
 #include "platform/world.hpp"
+#include "ui/uikit_text_input.hpp"
 #include "play/avatar.hpp"
 #include "play/player.hpp"
 
@@ -67,7 +69,7 @@ std::shared_ptr<EditableVoxelShape> fixture(const std::string& category) {
 
 int usage(int code) {
   fmt::print(stderr,
-             "usage: editor [--category hair|jacket|pants|boots] [--view edit|hand|collider] [--png FILE [--scale N]]\n");
+             "usage: editor [--category hair|jacket|pants|boots] [--view edit|hand|select|collider|import] [--png FILE [--scale N]]\n");
   return code;
 }
 
@@ -172,6 +174,13 @@ int main(int argc, char** argv) {
   }
   if (view == "hand") {
     editor.setMode(item_editor::points, std::nullopt);
+  } else if (view == "select" && !editor.isWearable) {
+    editor.selectBtn->release();
+    editor.selectFocusShape(std::dynamic_pointer_cast<VoxelShape>(editor.item));
+    editor.addShapeBtn->release();
+    editor.nameInput->setText("handle");
+  } else if (view == "import") {
+    editor.importBtn->release();
   } else if (view == "collider" && !editor.isWearable) {
     editor.selectBtn->release();
     editor.setCollisionBoxBtn->release();

@@ -479,7 +479,9 @@ void ItemEditor::updateMirror() {
   mirrorShape->setLocalPosition(local);
   if (mirrorGizmo) {
     mirrorGizmo->setAxisVisibility(axis == x, axis == y, axis == z);
-    mirrorGizmo->setObject(mirrorShape);
+    // Its handle shows with the mirror tool only.
+    const bool mirroring = currentMode == edit && currentEditSubmode == mirror;
+    mirrorGizmo->setObject(mirroring ? mirrorShape : nullptr);
   }
 }
 

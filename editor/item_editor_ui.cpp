@@ -482,6 +482,7 @@ void ItemEditor::refreshToolsDisplay() {
   if (colorPicker && colorPicker->node()) setShown(*colorPicker->node(), showPalette && colorPickerDisplayed);
   const bool mirrorPanel = editing && tool == mirror;
   setShown(*mirrorControls, mirrorPanel);
+  if (!mirrorPanel) mirrorGizmo->setObject(nullptr);
   if (mirrorPanel) {
     const bool placed = static_cast<bool>(mirrorShape);
     setShown(*mirrorText, !placed);
