@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "content/item_details.hpp"
 #include "platform/platform.hpp"
 #include "platform/world.hpp"
 #include "ui/modal.hpp"
 
 namespace oblar {
 class CurlHttpClient;
+class ItemGrid;
 namespace devserver {
 class DevServer;
 }
@@ -47,7 +49,20 @@ class Session {
 };
 
 void print(const UINode& node, int depth);
-// The gallery grid of items, or the recent published worlds, settled.
-std::shared_ptr<Modal> showGrid(Session& session, bool items);
+// The gallery grid of items, or the recent published worlds, settled. A released cell opens
+// its details in `mode`; `grid` receives the grid when given.
+std::shared_ptr<Modal> showGrid(Session& session, bool items, DetailsMode mode = DetailsMode::Explore,
+                                std::shared_ptr<ItemGrid>* grid = nullptr);
+// Makes a released cell of the grid push its item or world details on the grid's content.
+void openDetailsOnPress(Session& session, const ModalContentPtr& gridContent, ItemGrid& grid, DetailsMode mode);
+// The grid, then the details of one of its cells, released as a user would, settled.
+std::shared_ptr<Modal> showDetails(Session& session, bool items, DetailsMode mode);
+// The screens, settled: Worlds (featured), Gallery, a seeded world's servers, the user's
+// Creations (a few made first) and the New Wearable form.
+std::shared_ptr<Modal> showWorlds(Session& session);
+std::shared_ptr<Modal> showGallery(Session& session);
+std::shared_ptr<Modal> showServers(Session& session);
+std::shared_ptr<Modal> showCreations(Session& session, const std::string& username);
+std::shared_ptr<Modal> showNewWearable(Session& session, const std::string& username);
 
 }  // namespace oblar::content_sandbox
