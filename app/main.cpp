@@ -20,6 +20,7 @@
 #include "content/creations.hpp"
 #include "core/api.hpp"
 #include "editor/item_editor.hpp"
+#include "editor/palette.hpp"
 #include "platform/accounts.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/http_item_source.hpp"
@@ -282,8 +283,16 @@ int editorScript(Driver& d) {
     return d.fail("the item did not load");
   d.settle();
   if (d.shot("editor.png")) return 1;
-  const auto& s = d.world().screen();
-  for (int i = 0; i < 4; ++i) d.tapAt(Vec2(s.width() / 2, s.height() / 2));
+  // A colour of its own, then mouse clicks on the item's blocks.
+  editor->palette->selectOrAddColorIfMissing(RgbaColor(230, 120, 40));
+  for (const Vec2& at : {Vec2(0.5, 0.5), Vec2(0.5, 0.5), Vec2(0.5, 0.62), Vec2(0.42, 0.5)}) {
+    d.world().input().pointerDown(pointer_index::MouseLeft, at);
+    d.world().step(1.0 / 60);
+    d.world().input().pointerUp(pointer_index::MouseLeft, at);
+    d.settle(0.1);
+  }
+  d.tap(*editor->recenterBtn);
+  d.settle(0.3);
   d.tap(*editor->screenshotBtn);
   d.settle(0.5);
   d.tap(*editor->saveBtn);

@@ -401,9 +401,8 @@ void ItemEditor::setCollisionBox() {
   selectControls->hide();
   collisionBoxMenuLayout();
   collisionBoxMenu->show();
-  if (!customCollisionBox) {
-    customCollisionBox = root->assignedCollisionBox() ? *root->assignedCollisionBox() : root->blockBox();
-  }
+  // Without a box of its own the item's box is its blocks' box, as they stand now.
+  if (!customCollisionBox) customCollisionBox = root->blockBox();
   const AxisBox box = *customCollisionBox;
   if (collider) collider->removeFromParent();
   collider = BoxOutlineObject::create(box.max - box.min, 0.25, RgbaColor::white());
