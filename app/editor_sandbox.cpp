@@ -1,8 +1,11 @@
 // A headless run of the item editor world: opens a fixture item (or wearable) as the launcher
 // does, replays gestures through `controls` (a click, a face-mode click, a long-press stroke,
-// a mirror and a mirrored click) and prints what they did; with --png FILE it draws the screen.
+// a mirror and a mirrored click) and prints what they did; with --png FILE it draws the screen:
+// the edit mode, the item worn in the avatar's hand (--view hand) or the collision box being
+// edited (--view collider), a new child shape selected (--view select) or the replacing
+// import's confirmation (--view import).
 //
-//   editor [--category hair|jacket|pants|boots] [--png FILE [--scale N]]
+//   editor [--category hair|jacket|pants|boots] [--view edit|hand|select|collider|import] [--png FILE [--scale N]]
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -22,7 +25,9 @@
 #include "platform/screen.hpp"
 #include "platform/shape_item.hpp"
 #include "platform/world.hpp"
+#include "ui/uikit_text_input.hpp"
 #include "play/avatar.hpp"
+#include "play/player.hpp"
 
 namespace {
 
@@ -63,19 +68,22 @@ std::shared_ptr<EditableVoxelShape> fixture(const std::string& category) {
 }
 
 int usage(int code) {
-  fmt::print(stderr, "usage: editor [--category hair|jacket|pants|boots] [--png FILE [--scale N]]\n");
+  fmt::print(stderr,
+             "usage: editor [--category hair|jacket|pants|boots] [--view edit|hand|select|collider|import] [--png FILE [--scale N]]\n");
   return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string category, png;
+  std::string category, png, view = "edit";
   double scale = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--category" && i + 1 < argc) {
       category = argv[++i];
+    } else if (arg == "--view" && i + 1 < argc) {
+      view = argv[++i];
     } else if (arg == "--png" && i + 1 < argc) {
       png = argv[++i];
     } else if (arg == "--scale" && i + 1 < argc) {
@@ -104,7 +112,8 @@ int main(int argc, char** argv) {
     renderer = &world.require<Renderer>();
     world.text().metric = renderer->fontMetric();
   }
-  // The platform's avatar loading: a body from the bundle's template.
+  // The player module builds the player; the platform's avatar loading: a body from the bundle's template.
+  world.require<PlayerModule>();
   world.require<Players>().setAvatarLoader([&world](const PlayerObjectPtr& player) {
     try {
       auto body = world.require<AvatarModule>().get(player->username());
@@ -162,6 +171,20 @@ int main(int argc, char** argv) {
     input.pointerDown(pointer_index::MouseLeft, {0.58, 0.55});
     input.pointerUp(pointer_index::MouseLeft, {0.58, 0.55});
     report("mirrored click");
+  }
+  if (view == "hand") {
+    editor.setMode(item_editor::points, std::nullopt);
+  } else if (view == "select" && !editor.isWearable) {
+    editor.selectBtn->release();
+    editor.selectFocusShape(std::dynamic_pointer_cast<VoxelShape>(editor.item));
+    editor.addShapeBtn->release();
+    editor.nameInput->setText("handle");
+  } else if (view == "import") {
+    editor.importBtn->release();
+  } else if (view == "collider" && !editor.isWearable) {
+    editor.selectBtn->release();
+    editor.setCollisionBoxBtn->release();
+    fmt::print("collision box: {}\n", editor.collider ? "editing" : "not editing");
   }
   frames(3);
   if (!renderer) return 0;

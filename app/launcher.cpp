@@ -3,6 +3,7 @@
 #include <iostream>
 #include <variant>
 
+#include "content/creations.hpp"
 #include "core/localevent.hpp"
 #include "editor/item_editor.hpp"
 #include "platform/accounts.hpp"
@@ -46,7 +47,10 @@ void Launcher::install(World& world) {
   }
   // The launcher loads the kit with the platform's privilege (the clipboard reads need it).
   world.require<UIKit>(access);
-  world.require<ShellLinks>();
+  // The Creations screen the menu opens ("⚔️ My Items", "🌎 My Worlds").
+  world.require<ShellLinks>().creations = [&world, &access](UIKitInstance& ui) -> ModalContentPtr {
+    return world.require<Creations>(access).createModalContent({.uikit = &ui});
+  };
   world.require<MenuLink>().setLoader([&access](World& w) {
     w.require<MenuModule>(access);
     w.require<ChatModule>(access);

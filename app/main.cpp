@@ -1,8 +1,10 @@
 // The oblar executable: the hub world on the platform's web service, in a desktop window when
 // there is a display, served until the user quits. --screenshot FILE writes the screen once the frames settle; --script signup drives a
 // new user from the title screen to the signed-in hub by input injection (a PNG a screen with
-// --shots DIR); --state DIR is where credentials and the item cache live; --trace prints the
-// screen shown and where its controls stand, for tests that drive the window.
+// --shots DIR); --script editor goes on from there: a new item on the Creations screen, edited
+// in the item editor, saved, and the Creations screen after the return home; --state DIR is
+// where credentials and the item cache live; --trace prints the screen shown and where its
+// controls stand, for tests that drive the window.
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -16,7 +18,10 @@
 #include "app/app_window.hpp"
 #include "app/launcher.hpp"
 #include "bundle/bundle.hpp"
+#include "content/creations.hpp"
 #include "core/api.hpp"
+#include "editor/item_editor.hpp"
+#include "editor/palette.hpp"
 #include "platform/accounts.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/http_item_source.hpp"
@@ -31,6 +36,8 @@
 #include "shell/menu_startup.hpp"
 #include "shell/signup.hpp"
 #include "ui/alert.hpp"
+#include "ui/modal.hpp"
+#include "ui/uikit_text_input.hpp"
 
 namespace {
 
@@ -206,8 +213,131 @@ int signupScript(Driver& d) {
   return 0;
 }
 
+// The first button under `node` that reads `label`.
+std::shared_ptr<ButtonNode> findButton(const UINodePtr& node, const std::string& label) {
+  if (!node) return nullptr;
+  if (auto b = std::dynamic_pointer_cast<ButtonNode>(node); b && b->Text() == label) return b;
+  for (const auto& c : node->children()) {
+    if (auto b = findButton(c, label)) return b;
+  }
+  return nullptr;
+}
+
+// The content on top of the menu's open modal, null when none is open.
+ModalContentPtr topContent(World& world) {
+  auto* menu = world.loaded<MenuModule>();
+  if (!menu || !menu->activeModal() || menu->activeModal()->contentStack().empty()) return nullptr;
+  return menu->activeModal()->contentStack().back();
+}
+
+// The button of the open modal (its content and its bars) that reads `label`.
+std::shared_ptr<ButtonNode> modalButton(World& world, const std::string& label) {
+  auto* menu = world.loaded<MenuModule>();
+  return menu && menu->activeModal() ? findButton(menu->activeModal()->node(), label) : nullptr;
+}
+
+// Opens the menu with its top-bar button, then the Creations screen with "⚔️ My Items".
+std::shared_ptr<CreationsScreen> openCreations(Driver& d) {
+  auto* menu = d.world().loaded<MenuModule>();
+  if (!menu || !d.runUntil([&] { return menu->topBar().bar && menu->topBar().bar->isVisible(); })) return nullptr;
+  d.settle(0.5);
+  d.tap(*menu->topBar().oblarBtn);
+  if (!d.runUntil([&] { return topContent(d.world()) != nullptr; }, 5)) return nullptr;
+  d.settle(0.5);
+  auto main = std::static_pointer_cast<OblarMenuContent>(topContent(d.world()));
+  d.tap(*main->myItems);
+  d.settle(0.5);
+  auto top = topContent(d.world());
+  return top && top->title == creations::kTitle ? std::static_pointer_cast<CreationsScreen>(top) : nullptr;
+}
+
+// Serves the launch request a tap made and waits for the next world to start.
+bool nextWorld(Driver& d, app::WorldKind kind) {
+  auto& launches = d.world().platform().launchService();
+  if (!d.runUntil([&] { return !launches.requests().empty(); }, 5)) return false;
+  d.launcher.serveRequests();
+  return d.launcher.kind() == kind;
+}
+
+// After sign-up: a new item from the Creations screen, edited, pictured and saved in the
+// editor (the item, the item in the hand, the collision box), then home and the Creations
+// screen again.
+int editorScript(Driver& d) {
+  if (int rc = signupScript(d)) return rc;
+  auto screen = openCreations(d);
+  if (!screen) return d.fail("no Creations screen");
+  d.tap(*screen->newButton());
+  d.settle(0.5);
+  auto top = topContent(d.world());
+  if (!top || top->icon != creations::kFormIcon) return d.fail("no creation form");
+  auto form = std::static_pointer_cast<CreationForm>(top);
+  const std::string name = "lamp" + randomText(6, "abcdefghijklmnopqrstuvwxyz");
+  d.tap(*form->input());
+  d.type(name);
+  d.tap(*form->createButton());
+  if (!d.runUntil([&] { return modalButton(d.world(), creations::kEdit) != nullptr; }))
+    return d.fail("no item details: " + form->message()->Text());
+  d.settle(0.5);
+  d.tap(*modalButton(d.world(), creations::kEdit));
+  if (!nextWorld(d, app::WorldKind::ItemEditor)) return d.fail("the editor did not start");
+  auto* editor = d.world().loaded<ItemEditor>();
+  if (!editor || !d.runUntil([&] { return editor->itemLoaded || editor->loadFailed; }) || editor->loadFailed)
+    return d.fail("the item did not load");
+  d.settle();
+  if (d.shot("editor.png")) return 1;
+  // A colour of its own, then mouse clicks on the item's blocks.
+  editor->palette->selectOrAddColorIfMissing(RgbaColor(230, 120, 40));
+  for (const Vec2& at : {Vec2(0.5, 0.5), Vec2(0.5, 0.5), Vec2(0.5, 0.62), Vec2(0.42, 0.5)}) {
+    d.world().input().pointerDown(pointer_index::MouseLeft, at);
+    d.world().step(1.0 / 60);
+    d.world().input().pointerUp(pointer_index::MouseLeft, at);
+    d.settle(0.1);
+  }
+  d.tap(*editor->recenterBtn);
+  d.settle(0.3);
+  d.tap(*editor->screenshotBtn);
+  d.settle(0.5);
+  d.tap(*editor->saveBtn);
+  d.settle(0.5);
+  if (d.shot("edited.png")) return 1;
+  d.tap(*editor->pointsModeBtn);
+  d.settle();
+  if (d.shot("hand.png")) return 1;
+  d.tap(*editor->editModeBtn);
+  d.tap(*editor->selectBtn);
+  d.tap(*editor->setCollisionBoxBtn);
+  d.settle();
+  if (d.shot("collider.png")) return 1;
+  d.tap(*editor->collisionBoxDoneBtn);
+  std::size_t blocks = 0;
+  for (const auto& shape : editor->editableShapes) blocks += shape->blockCount();
+  auto* menu = d.world().loaded<MenuModule>();
+  if (!menu) return d.fail("no menu in the editor");
+  d.tap(*menu->topBar().oblarBtn);
+  if (!d.runUntil([&] { return topContent(d.world()) != nullptr; }, 5)) return d.fail("no menu");
+  d.settle(0.5);
+  d.tap(*std::static_pointer_cast<OblarMenuContent>(topContent(d.world()))->home);
+  if (!nextWorld(d, app::WorldKind::Hub)) return d.fail("not home");
+  screen = openCreations(d);
+  if (!screen) return d.fail("no Creations screen after the return");
+  const std::string saved = name;
+  if (!d.runUntil([&] {
+        for (const auto& cell : screen->grid()->cells()) {
+          if (cell->loaded && cell->item && cell->name == saved && cell->item->shape() &&
+              cell->item->shape()->blockCount() == blocks)
+            return true;
+        }
+        return false;
+      }))
+    return d.fail("the grid does not show the edit");
+  d.settle();
+  if (d.shot("creations.png")) return 1;
+  std::cout << "edited " << name << ": " << blocks << " blocks\n";
+  return 0;
+}
+
 int usage(int code) {
-  std::cout << "usage: oblar [--state DIR] [--screenshot FILE] [--script signup [--shots DIR]] [--seconds N]\n"
+  std::cout << "usage: oblar [--state DIR] [--screenshot FILE] [--script signup|editor [--shots DIR]] [--seconds N]\n"
                "             [--headless] [--stats] [--trace]\n"
                "Opens a window when a display is available (--headless, --screenshot and --script: never).\n"
                "--trace prints the screen shown and where its controls stand (for tests driving the window).\n"
@@ -243,7 +373,7 @@ int main(int argc, char** argv) {
       return usage(arg == "--help" ? 0 : 2);
     }
   }
-  if (!o.script.empty() && o.script != "signup") return usage(2);
+  if (!o.script.empty() && o.script != "signup" && o.script != "editor") return usage(2);
 
   Platform platform;
   installPlatform(platform, stateFolder(o));
@@ -257,6 +387,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Driver driver{launcher, o};
+  if (o.script == "editor") return editorScript(driver);
   if (!o.script.empty()) return signupScript(driver);
   if (!o.screenshot.empty()) {
     driver.settle();

@@ -16,7 +16,9 @@
 #include "platform/world.hpp"
 #include "play/avatar.hpp"
 #include "play/controls.hpp"
+#include "play/camera_modes.hpp"
 #include "play/equipments.hpp"
+#include "play/player.hpp"
 #include "ui/box_outline.hpp"
 #include "ui/colorpicker.hpp"
 #include "ui/crosshair.hpp"
@@ -62,77 +64,45 @@ bool Settings::setField(std::string_view, const Value&) { throw ScriptError("set
 
 using namespace item_editor;
 
-// --- the player seam --------------------------------------------------------------------------
+// --- the local player's slots ------------------------------------------------------------------
 
 namespace {
 
 struct SlotAnchor {
   std::string_view part;
   std::string_view point;
+  Vec3 fallback;
+  bool blockFallback;
 };
 
-SlotAnchor anchorOf(std::string_view pointName) {
-  if (pointName == kHatPoint) return {"Head", "ModelPoint_Hat"};
-  if (pointName == kBackpackPoint) return {"Body", "ModelPoint_Backpack"};
-  return {"RightHand", "palm"};
+std::optional<SlotAnchor> anchorOf(std::string_view kind) {
+  if (kind == "handheld") return SlotAnchor{"RightHand", "palm", {3.5, 1.5, 2.5}, true};
+  if (kind == "hat") return SlotAnchor{"Head", "ModelPoint_Hat", {-0.5, 8.5, -0.5}, false};
+  if (kind == "backpack") return SlotAnchor{"Body", "ModelPoint_Backpack", {0.5, 2.5, -1.5}, false};
+  return std::nullopt;
 }
 
 }  // namespace
 
-void EditorPlayerSlots::equip(SceneObject& player, std::string_view pointName, const SceneObjectPtr& item) {
-  auto part = findBodyPart(player, anchorOf(pointName).part);
-  if (!part) return;
-  const std::string key = fmt::format("editor_slot_{}", pointName);
-  if (auto* held = part->extension<std::weak_ptr<SceneObject>>(); held) {
-    if (auto old = held->lock(); old && old->parent() == part) old->removeFromParent();
-    part->removeExtension<std::weak_ptr<SceneObject>>();
-  }
-  if (!item) return;
-  part->addChild(item);
-  item->setLocalPosition(Vec3());
-  if (auto shape = std::dynamic_pointer_cast<VoxelShape>(part)) {
-    if (auto p = shape->point(anchorOf(pointName).point)) item->setLocalPosition(shape->blockToLocal(p->coordinates));
-  }
-  part->emplaceExtension<std::weak_ptr<SceneObject>>(item);
+std::string_view attachKindOf(std::string_view pointName) {
+  if (pointName == kHatPoint) return "hat";
+  if (pointName == kBackpackPoint) return "backpack";
+  return "handheld";
 }
 
-Vec3 EditorPlayerSlots::attachPosition(const SceneObject& player, std::string_view pointName) const {
-  auto part = findBodyPart(player, anchorOf(pointName).part);
-  if (!part) return player.position();
-  if (auto shape = std::dynamic_pointer_cast<VoxelShape>(part)) {
-    if (auto p = shape->point(anchorOf(pointName).point)) return shape->blockToWorld(p->coordinates);
+Vec3 getEquipmentAttachPointWorldPosition(World& world, std::string_view kind) {
+  auto anchor = anchorOf(kind);
+  auto* players = world.loaded<Players>();
+  auto p = players ? players->localPlayer() : nullptr;
+  if (!anchor || !p) return {};
+  auto part = findBodyPart(*p, anchor->part);
+  if (!part) return {};
+  auto shape = std::dynamic_pointer_cast<VoxelShape>(part);
+  if (shape) {
+    if (auto point = shape->point(anchor->point)) return shape->blockToWorld(point->coordinates);
+    if (anchor->blockFallback) return shape->blockToWorld(anchor->fallback);
   }
-  return part->position();
-}
-
-namespace {
-
-// A worn wearable followed by its extra parts.
-void withParts(const std::shared_ptr<VoxelShape>& wearable, std::vector<SceneObjectPtr>& out) {
-  out.push_back(wearable);
-  if (auto* info = Equipments::infoOf(*wearable); info && info->attachedParts) {
-    for (const auto& part : *info->attachedParts) out.push_back(part);
-  }
-}
-
-}  // namespace
-
-std::vector<SceneObjectPtr> EditorPlayerSlots::wearables(const SceneObject& player) const {
-  std::vector<SceneObjectPtr> out;
-  if (auto* table = Equipments::equipmentsOf(player)) {
-    for (const auto& [slot, wearable] : *table) {
-      if (wearable) withParts(wearable, out);
-    }
-  }
-  return out;
-}
-
-std::vector<SceneObjectPtr> EditorPlayerSlots::wornIn(const SceneObject& player, std::string_view slot) const {
-  std::vector<SceneObjectPtr> out;
-  if (auto* table = Equipments::equipmentsOf(player)) {
-    if (auto it = table->find(slot); it != table->end() && it->second) withParts(it->second, out);
-  }
-  return out;
+  return part->localToWorld(anchor->fallback);
 }
 
 // --- script load and start ---------------------------------------------------------------------
@@ -181,7 +151,7 @@ void ItemEditor::setPlaceholderHooks() {
 
 void ItemEditor::installHooks() {
   auto& h = world.hooks();
-  h.onGameMenuOpen = [] {};  // saving before the menu opens comes with saving
+  h.onGameMenuOpen = [this] { willOpenGameMenu(); };
   h.onTick = [this](double dt) { tick(dt); };
   h.onPointerZoom = [this](double v) { camera->zoom(v); };
   h.onPointerDown = [this](const PointerInput& e) { down(e); };
@@ -197,9 +167,9 @@ void ItemEditor::installHooks() {
   h.onScreenResize = [this](double, double) { didResize(); };
 }
 
-SceneObjectPtr ItemEditor::player() const {
+std::shared_ptr<Player> ItemEditor::player() const {
   auto* players = world.loaded<Players>();
-  return players ? players->localPlayer() : nullptr;
+  return players ? std::dynamic_pointer_cast<Player>(players->localPlayer()) : nullptr;
 }
 
 void ItemEditor::setAmbience() {
@@ -240,6 +210,8 @@ void ItemEditor::onStart() {
   setAmbience();
   world.pointer().show();
   world.require<Crosshair>().hide();
+  // The editor's camera drives the main camera, not the player's third person.
+  if (auto* modes = world.loaded<CameraModes>()) modes->setFree();
 
   launch = services.launchEnvironment();
   if (auto category = categoryOf(launch.itemCategory)) {
@@ -299,6 +271,9 @@ void ItemEditor::itemLoaded_(std::vector<Asset> assets) {
     item = SceneObject::create();
     for (auto& s : tops) item->addChild(s);
   }
+  loadedPosition = item->localPosition();
+  loadedRotation = item->localRotation();
+  loadedScale = item->localScale();
   world.root()->addChild(item);
   if (auto e = std::dynamic_pointer_cast<EditableVoxelShape>(item)) e->setHistoryEnabled(true);
   item->setPhysicsKind(PhysicsKind::Trigger);
@@ -380,23 +355,36 @@ void ItemEditor::post_item_load() {
 
 // --- modes -------------------------------------------------------------------------------------
 
-void ItemEditor::equipInSlot(const SceneObjectPtr& what) {
-  if (auto p = player()) playerSlots_->equip(*p, poiActiveName, what);
+void ItemEditor::equipInSlot(bool on) {
+  auto p = player();
+  if (!p) return;
+  auto shape = on ? std::dynamic_pointer_cast<VoxelShape>(item) : nullptr;
+  if (on && !shape) return world.console().print("⚠️ a group of shapes can't be worn");
+  if (poiActiveName == kHatPoint) return p->EquipHat(shape);
+  if (poiActiveName == kBackpackPoint) return p->EquipBackpack(shape);
+  p->EquipRightHand(shape);
 }
 
 void ItemEditor::enterEditMode() {
   camera->cameraCurrentState = &camera->cameraStates.item;
   if (auto p = player()) {
-    equipInSlot(nullptr);
+    equipInSlot(false);
     p->removeFromParent();
   }
   world.root()->addChild(item);
   item->setLocalPosition(Vec3());
   item->setLocalRotation(EulerRotation());
+  if (mirrorAnchor) mirrorAnchor->setHidden(false);
+  camera->blockHighlightDirty = true;
   world.hooks().onDirPad = nullptr;
 }
 
 void ItemEditor::enterPointsMode() {
+  collisionBoxDone();
+  cancelPivotChange();
+  // What belongs to the edit origin stays out of the preview.
+  if (mirrorAnchor) mirrorAnchor->setHidden(true);
+  if (camera->blockHighlight) camera->blockHighlight->setHidden(true);
   camera->cameraCurrentState = &camera->cameraStates.preview;
   auto p = player();
   if (p) {
@@ -405,10 +393,10 @@ void ItemEditor::enterPointsMode() {
     }
     world.root()->addChild(p);
     p->setPhysicsKind(PhysicsKind::Disabled);
-    equipInSlot(item);
+    equipInSlot(true);
   }
   auto& preview = camera->cameraStates.preview;
-  preview.target = p ? playerSlots_->attachPosition(*p, poiActiveName) : item->position();
+  preview.target = p ? getEquipmentAttachPointWorldPosition(world, attachKindOf(poiActiveName)) : item->position();
   const std::string_view key = poiActiveName == kHatPoint        ? "cameraStartPreviewRotationHat"
                                : poiActiveName == kBackpackPoint ? "cameraStartPreviewRotationBackpack"
                                                                  : "cameraStartPreviewRotationHand";
@@ -443,6 +431,7 @@ void ItemEditor::setMode(std::optional<int> newMode, std::optional<int> newSubmo
     camera->cameraRefresh();
   }
   if (newSubmode) {
+    if (currentMode == edit) collisionBoxDone();
     selectFocusShape(nullptr);
     if (currentMode == edit) {
       if (newSubmode != currentEditSubmode) {
@@ -459,13 +448,6 @@ void ItemEditor::setMode(std::optional<int> newMode, std::optional<int> newSubmo
   if (modeChanged || toolChanged) bus.Send(kModeOrSubmodeDidChange);
 }
 
-void ItemEditor::selectFocusShape(const std::shared_ptr<VoxelShape>& shape) {
-  if (focusShape == shape) return;
-  focusShape = shape;
-  if (gizmo) gizmo->setObject(shape);
-  refreshDrawMode();
-}
-
 void ItemEditor::refreshDrawMode() {
   if (!currentMode || !item) return;
   HierarchyActions::applyToDescendants(item, WalkOptions{.includeRoot = true}, [this](const SceneObjectPtr& o) {
@@ -478,11 +460,6 @@ void ItemEditor::refreshDrawMode() {
     if (camera && camera->dragging2) flags |= kDrawSeeThrough;
     shape->setDrawFlags(flags);
   });
-}
-
-void ItemEditor::checkAutoSave() {
-  if (loadFailed) return;
-  changesSinceLastSave = true;
 }
 
 // --- hooks -------------------------------------------------------------------------------------
@@ -513,11 +490,13 @@ void ItemEditor::drag(const PointerInput& e) {
                                                          {colliderMinGizmo.get(), colliderMinGizmoCapturedPointer},
                                                          {colliderMaxGizmo.get(), colliderMaxGizmoCapturedPointer}}};
   for (auto [g, flag] : held) {
-    if (flag) {
-      if (g) g->drag(e);
-      if (g == mirrorGizmo.get()) followMirrorGizmo();
-      return;
-    }
+    if (!flag) continue;
+    if (g) g->drag(e);
+    if (g == mirrorGizmo.get()) followMirrorGizmo();
+    if (g == placeGizmo.get()) savePOI();
+    if (g == colliderMinGizmo.get() || g == colliderMaxGizmo.get()) cornerStep(g == colliderMinGizmo.get());
+    if (g == gizmo.get()) shapeGizmoStep();
+    return;
   }
   if (!continuousEdition) return camera->orbit(e.dx, e.dy);
   if (currentMode == edit) strokeStep(e);
@@ -544,8 +523,9 @@ void ItemEditor::up(const PointerInput& e) {
   strokeEnd();
 }
 
-void ItemEditor::tick(double) {
-  if (camera->blockHighlightDirty) camera->refreshBlockHighlight();
+void ItemEditor::tick(double dt) {
+  autoSaveStep(dt);
+  if (currentMode == edit && camera->blockHighlightDirty) camera->refreshBlockHighlight();
 }
 
 void ItemEditor::didResize() {
@@ -570,9 +550,12 @@ ItemEditor& launchItemEditor(World& world, const EditItemRequest& request, const
                              std::function<void()> started) {
   auto& services = world.require<WorldServices>();
   services.setLaunchEnvironment({request.itemFullName, request.category});
+  // The real player object, so the preview wears items as players in worlds do.
+  world.require<PlayerModule>();
   auto& editor = world.require<ItemEditor>();
   services.preloadItems([&world, localPlayer, started = std::move(started)] {
-    world.require<Players>().arrive(localPlayer);
+    // An avatar that can't be loaded is printed; the editor starts all the same.
+    world.runGuarded([&] { world.require<Players>().arrive(localPlayer); });
     if (auto start = world.hooks().onStart) world.runGuarded(start);
     if (started) started();
   });

@@ -21,6 +21,7 @@
 #include "platform/field_access.hpp"
 #include "platform/players.hpp"
 #include "platform/timers.hpp"
+#include "platform/values.hpp"
 #include "platform/voxel_shape.hpp"
 #include "platform/world_services.hpp"
 
@@ -33,9 +34,12 @@ class FrameNode;
 class TextNode;
 class ButtonNode;
 class PaletteNode;
+class TextInputNode;
+class BoxOutlineObject;
 class ColorPickerInstance;
 class OrientationCube;
 class PointerInput;
+class Player;
 struct RayImpact;
 
 namespace item_editor {
@@ -92,28 +96,30 @@ class Settings final : public FieldAccess {
   Vec3 rotation(std::string_view name) const;
 };
 
+// The wearables a player wears, each followed by its extra parts; only the slot's when given.
+std::vector<SceneObjectPtr> wornWearables(const SceneObject& player, std::optional<std::string_view> slot = {});
+
+// What the name input keeps: at most 255 bytes (cut at a character boundary), no control
+// characters.
+std::string shapeName(std::string_view text);
+inline constexpr std::size_t kMaxShapeNameBytes = 255;
+
+// The corner rule of the collision box: the dragged corner stays at least 0.5 inside the other
+// on every axis. Gives the corrected dragged corner.
+Vec3 clampCorner(const Vec3& dragged, const Vec3& other, bool draggedIsMin);
+
 // The extent of a node's visible children: (max(x + w) - min(x), max(y + h) - min(y)).
 Vec2 computeContentSize(const UINode& node);
 
 }  // namespace item_editor
 
-// What the editor asks of the local player beyond its scene object: wearing the item in a
-// slot and where that slot attaches. The player module provides the real one; the default
-// hangs the item on the body part that holds the slot's anchor.
-class EditorPlayerSlots {
- public:
-  virtual ~EditorPlayerSlots() = default;
-  // Wears `item` in the slot of the model point name; null takes off what the slot holds.
-  virtual void equip(SceneObject& player, std::string_view pointName, const SceneObjectPtr& item);
-  // The world position where an item attaches in that slot.
-  virtual Vec3 attachPosition(const SceneObject& player, std::string_view pointName) const;
-  // The wearables the player wears (with their extra parts); none by default.
-  virtual std::vector<SceneObjectPtr> wearables(const SceneObject& player) const;
-  // The wearable worn in a wearable slot; null when none.
-  virtual std::vector<SceneObjectPtr> wornIn(const SceneObject& player, std::string_view slot) const;
-};
-
 class ItemEditor;
+
+// The world position of a slot's body anchor on the local player: "handheld", "hat" or
+// "backpack"; (0, 0, 0) for any other kind or without a player.
+Vec3 getEquipmentAttachPointWorldPosition(World& world, std::string_view kind);
+// The attach kind of a model point name.
+std::string_view attachKindOf(std::string_view pointName);
 
 // What the launcher does for an EditItemRequest in the editor's new world: the launch
 // environment is set, the editor script loaded, the preloaded items fetched, then the local
@@ -136,9 +142,6 @@ class ItemEditor {
   ItemEditor(const ItemEditor&) = delete;
   ItemEditor& operator=(const ItemEditor&) = delete;
 
-  // Replaces the player seam (the player module's).
-  void setPlayerSlots(std::shared_ptr<EditorPlayerSlots> slots) { playerSlots_ = std::move(slots); }
-
   // --- start-up, modes, hooks (item_editor.cpp) ---
   void onStart();
   void setMode(std::optional<int> newMode, std::optional<int> newSubmode);
@@ -150,8 +153,6 @@ class ItemEditor {
   void down(const PointerInput& e);
   void drag(const PointerInput& e);
   void up(const PointerInput& e);
-  // Marks the item changed; saving is not wired yet.
-  void checkAutoSave();
   // The focus change of the select tool: the shape gizmo on the shape.
   void selectFocusShape(const std::shared_ptr<VoxelShape>& shape);
   bool anyGizmoCaptured() const;
@@ -193,6 +194,53 @@ class ItemEditor {
   void editMenuToggleSelect(const std::shared_ptr<ButtonNode>& button);
   void screenshot();
   void mirrorControlsLayout();
+  // Where the panels at the top of the screen begin: the top inset or the menu's top bar.
+  double topInset() const;
+
+  // --- attachment points and saving (item_editor_save.cpp) ---
+  static constexpr double saveTrigger = 60;
+  // Writes the active point from where the item now sits on the player.
+  void savePOI();
+  // "Reset": the active point at the item's centre, unturned, then worn again.
+  void resetPOI();
+  // Stores the item now; false when it was refused at once.
+  bool save();
+  // Marks the item changed (the countdown starts at the first unsaved change).
+  void checkAutoSave();
+  // The countdown, the first thing of every tick.
+  void autoSaveStep(double dt);
+  // The game menu is about to open: pending changes are stored first.
+  void willOpenGameMenu();
+
+  // --- shape tools, collision box, import (item_editor_shapes.cpp) ---
+  // The most blocks an imported file may hold, all its shapes together.
+  static constexpr std::size_t kImportBlockBudget = std::size_t{1} << 20;
+  static constexpr double kMinFocusGizmoScale = 0.2;
+  void selectControlsRefresh();
+  void selectControlsLayout();
+  void addShape();
+  void importShape();
+  void removeShape();
+  void renameFocus(const std::string& text);
+  void shapeGizmoButton(int gizmoMode);
+  void changePivot();
+  void cancelPivotChange();
+  void setCollisionBox();
+  void collisionBoxDone();
+  void collisionBoxMenuLayout();
+  void cornerStep(bool minDragged);
+  // After a drag step of the shape gizmo: the pivot shown during a pivot change, else a change.
+  void shapeGizmoStep();
+  void updateCollider();
+  void showImportConfirmation();
+  void replaceShapeWithImportedShape();
+  // The shape tree of a picked file, or the reason it is refused; nothing is attached.
+  struct ImportResult {
+    std::shared_ptr<VoxelShape> shape;
+    std::size_t shapeCount = 0;
+    std::string error;
+  };
+  static ImportResult readImport(const ByteData& bytes);
 
   // --- palette wiring (item_editor_palette.cpp) ---
   void updatePalettePosition();
@@ -229,6 +277,12 @@ class ItemEditor {
   std::shared_ptr<VoxelShape> focusShape;
   bool changesSinceLastSave = false;
   double autoSaveDT = 0;
+  // The last save failed: the label shows "❌" until the next try.
+  bool saveFailed = false;
+  // The root's transform as loaded: what is stored, whatever the editor shows.
+  Vec3 loadedPosition;
+  EulerRotation loadedRotation;
+  Vec3 loadedScale = Vec3::one();
   std::string poiActiveName = item_editor::kHandPoint;
   // Shapes whose own history holds one step each; shared with the scene.
   std::vector<std::shared_ptr<EditableVoxelShape>> undoShapesStack;
@@ -251,6 +305,12 @@ class ItemEditor {
   std::optional<int> currentMirrorAxis;
   std::optional<AxisBox> customCollisionBox;
   bool isModeChangePivot = false;
+  SceneObjectPtr pivotMarker;
+  int pivotPreviousGizmoMode = gizmo::Move;
+  std::shared_ptr<BoxOutlineObject> collider;
+  SceneObjectPtr colliderMinMarker, colliderMaxMarker;
+  std::shared_ptr<FrameNode> confirmImportFrame;
+  bool importBlocker = false;
   bool waitForScreenshot = false;
 
   // Wearable state.
@@ -286,6 +346,11 @@ class ItemEditor {
   std::shared_ptr<ButtonNode> placeMoveBtn, placeRotateBtn, placeResetBtn;
   std::shared_ptr<TextNode> mirrorText;
   std::shared_ptr<ButtonNode> mirrorRotateBtn, mirrorRemoveBtn;
+  std::shared_ptr<FrameNode> selectControls, collisionBoxMenu;
+  std::shared_ptr<TextNode> selectText, addShapeText, collisionBoxText;
+  std::shared_ptr<ButtonNode> setCollisionBoxBtn, addShapeBtn, importShapeBtn, removeShapeBtn, changePivotBtn;
+  std::shared_ptr<ButtonNode> gizmoMoveBtn, gizmoRotateBtn, collisionBoxDoneBtn;
+  std::shared_ptr<TextInputNode> nameInput;
 
  private:
   void setPlaceholderHooks();
@@ -298,8 +363,9 @@ class ItemEditor {
   void buildShapes();
   void enterEditMode();
   void enterPointsMode();
-  void equipInSlot(const SceneObjectPtr& what);
-  std::shared_ptr<SceneObject> player() const;
+  // Wears the item in the active slot of the local player (null takes it off).
+  void equipInSlot(bool on);
+  std::shared_ptr<Player> player() const;
   // The hit search over candidates, nearest first, the earlier on a tie.
   std::optional<RayImpact> hitSearch(const PointerInput& e, const std::vector<SceneObjectPtr>& candidates) const;
   std::vector<SceneObjectPtr> visibleShapes() const;
@@ -335,8 +401,18 @@ class ItemEditor {
   void layoutVisibilityMenu();
   void restoreAfterScreenshot(const std::function<void()>& restore);
   void wirePalette();
+  void saveRefused(const std::string& reason);
+  void setSaveLabel(const std::string& text);
+  void buildSelectControls();
+  void buildCollisionBoxMenu();
+  void showImportError(const std::string& reason);
+  // Both shape limits: false (with the limit line) when `adding` more would pass 32.
+  bool withinShapeLimit(std::size_t adding);
+  void attachImported(const std::shared_ptr<VoxelShape>& shape);
+  void forgetSubtree(const SceneObjectPtr& root);
+  void switchGridOff();
+  bool namingFocus_ = false;
 
-  std::shared_ptr<EditorPlayerSlots> playerSlots_ = std::make_shared<EditorPlayerSlots>();
   std::vector<LocalEventListenerPtr> listeners_;
   LocalEventListenerPtr avatarListener_;
   bool avatarPending_ = false;

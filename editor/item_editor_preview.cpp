@@ -4,6 +4,7 @@
 #include "platform/world.hpp"
 #include "play/avatar.hpp"
 #include "play/equipments.hpp"
+#include "play/player.hpp"
 #include "ui/uikit.hpp"
 #include "ui/uitheme.hpp"
 
@@ -27,7 +28,25 @@ std::vector<SceneObjectPtr> carriers(const SceneObject& player, const std::strin
   return parts ? *parts : std::vector<SceneObjectPtr>{};
 }
 
+// A worn wearable followed by its extra parts.
+void withParts(const std::shared_ptr<VoxelShape>& wearable, std::vector<SceneObjectPtr>& out) {
+  out.push_back(wearable);
+  if (auto* info = Equipments::infoOf(*wearable); info && info->attachedParts) {
+    for (const auto& part : *info->attachedParts) out.push_back(part);
+  }
+}
+
 }  // namespace
+
+std::vector<SceneObjectPtr> item_editor::wornWearables(const SceneObject& player, std::optional<std::string_view> slot) {
+  std::vector<SceneObjectPtr> out;
+  auto* table = Equipments::equipmentsOf(player);
+  if (!table) return out;
+  for (const auto& [name, wearable] : *table) {
+    if (wearable && (!slot || name == *slot)) withParts(wearable, out);
+  }
+  return out;
+}
 
 void ItemEditor::onAvatarLoaded() {
   auto p = player();
@@ -40,8 +59,8 @@ void ItemEditor::onAvatarLoaded() {
     part->setIgnoreAnimations(true);
     part->setPhysicsKind(PhysicsKind::Trigger);
   }
-  for (const auto& w : playerSlots_->wearables(*p)) w->setPhysicsKind(PhysicsKind::Trigger);
-  for (const auto& w : playerSlots_->wornIn(*p, itemCategory)) w->removeFromParent();
+  for (const auto& w : wornWearables(*p)) w->setPhysicsKind(PhysicsKind::Trigger);
+  for (const auto& w : wornWearables(*p, itemCategory)) w->removeFromParent();
   copies.emplace();
 
   visibilityMenu = ui->createFrame(ui_config.groupBackgroundColor);

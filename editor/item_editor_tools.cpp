@@ -10,6 +10,7 @@
 #include "platform/ray.hpp"
 #include "platform/world.hpp"
 #include "play/avatar.hpp"
+#include "play/player.hpp"
 #include "ui/uikit.hpp"
 
 namespace oblar {
@@ -114,7 +115,7 @@ std::vector<SceneObjectPtr> ItemEditor::pickCandidates() const {
   };
   if (auto p = player(); p && p->isInScene() && !p->isHidden()) {
     for (auto name : bodyParts) visible(findBodyPart(*p, name));
-    for (const auto& w : playerSlots_->wearables(*p)) visible(w);
+    for (const auto& w : wornWearables(*p)) visible(w);
   }
   if (copies) {
     for (const auto& c : *copies) visible(c);
@@ -478,7 +479,9 @@ void ItemEditor::updateMirror() {
   mirrorShape->setLocalPosition(local);
   if (mirrorGizmo) {
     mirrorGizmo->setAxisVisibility(axis == x, axis == y, axis == z);
-    mirrorGizmo->setObject(mirrorShape);
+    // Its handle shows with the mirror tool only.
+    const bool mirroring = currentMode == edit && currentEditSubmode == mirror;
+    mirrorGizmo->setObject(mirroring ? mirrorShape : nullptr);
   }
 }
 

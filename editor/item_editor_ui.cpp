@@ -12,6 +12,8 @@
 #include "platform/item_store.hpp"
 #include "platform/screen.hpp"
 #include "platform/world.hpp"
+#include "shell/menu.hpp"
+#include "play/player.hpp"
 #include "ui/colorpicker.hpp"
 #include "ui/uikit.hpp"
 
@@ -127,6 +129,15 @@ void ItemEditor::ui_init() {
   gizmo->setMode(gizmo::Move);
   gizmo->setSnap(gizmo::Move, 0.5);
   buildPlaceSubMenu();
+  buildSelectControls();
+  buildCollisionBoxMenu();
+}
+
+double ItemEditor::topInset() const {
+  double top = world.screen().safeArea().top;
+  // The system menu's top bar (its inset included) stays clear, so its button can be reached.
+  if (auto* menu = world.loaded<MenuModule>()) top = std::max(top, menu->menu().Height());
+  return top;
 }
 
 // --- mode menu ---------------------------------------------------------------------------------
@@ -142,6 +153,8 @@ void ItemEditor::buildModeMenu() {
   saveLabel = ui->createText("✅", RgbaColor::black(), "small");
   saveLabel->setParent(saveBtn);
   screenshotBtn->setOnRelease([this] { screenshot(); });
+  saveBtn->setOnRelease([this] { save(); });
+  importBtn->setOnRelease([this] { showImportConfirmation(); });
   pointsModeBtn->setOnRelease([this] { setMode(points, std::nullopt); });
   editModeBtn->setOnRelease([this] { setMode(edit, std::nullopt); });
   editModeBtn->select();
@@ -156,7 +169,7 @@ void ItemEditor::buildModeMenu() {
     saveLabel->setPos(saveBtn->Width() - saveLabel->Width() - 1, 1);
     fitPanel(self, p);
     const auto& s = world.screen();
-    self.setPos(p + s.safeArea().left, s.height() - self.Height() - p - s.safeArea().top);
+    self.setPos(p + s.safeArea().left, s.height() - self.Height() - p - topInset());
     if (visibilityMenu) layoutVisibilityMenu();
   };
   modeMenu->parentDidResize(*modeMenu);
@@ -257,7 +270,7 @@ void ItemEditor::buildEditSubMenu() {
     stack({{redoBtn, false}, {undoBtn, false}, {oneBlockBtn, true}, {faceModeBtn, false}, {gridBtn, true}}, p, false);
     fitPanel(self, p);
     const auto& s = world.screen();
-    self.setPos(s.width() - self.Width() - p - s.safeArea().right, s.height() - self.Height() - p - s.safeArea().top);
+    self.setPos(s.width() - self.Width() - p - s.safeArea().right, s.height() - self.Height() - p - topInset());
     placeRecenterBtn();
   };
   editSubMenu->parentDidResize(*editSubMenu);
@@ -308,10 +321,12 @@ void ItemEditor::selectPlaceSlot(int slot) {
   const std::array<std::shared_ptr<ButtonNode>, 3> buttons = {handBtn, hatBtn, backpackBtn};
   for (int i = 0; i < 3; ++i) setSelected(buttons[i], i == slot);
   if (auto p = player()) {
-    for (auto* name : points) playerSlots_->equip(*p, name, nullptr);
+    p->EquipRightHand(nullptr);
+    p->EquipHat(nullptr);
+    p->EquipBackpack(nullptr);
     poiActiveName = points[slot];
-    playerSlots_->equip(*p, poiActiveName, item);
-    camera->cameraStates.preview.target = playerSlots_->attachPosition(*p, poiActiveName);
+    equipInSlot(true);
+    camera->cameraStates.preview.target = getEquipmentAttachPointWorldPosition(world, attachKindOf(poiActiveName));
   } else {
     poiActiveName = points[slot];
   }
@@ -333,6 +348,7 @@ void ItemEditor::buildPlaceSubMenu() {
   placeGizmo->setMode(gizmo::Move);
   placeGizmo->setSnap(gizmo::Move, 0.5);
   placeMoveBtn->setOnRelease([this] { placeGizmoButton(item_editor::move); });
+  placeResetBtn->setOnRelease([this] { resetPOI(); });
   placeRotateBtn->setOnRelease([this] { placeGizmoButton(item_editor::rotate); });
   placeMoveBtn->select();
   placeSubMenu->parentDidResize = [this](UINode& self) {
@@ -466,6 +482,7 @@ void ItemEditor::refreshToolsDisplay() {
   if (colorPicker && colorPicker->node()) setShown(*colorPicker->node(), showPalette && colorPickerDisplayed);
   const bool mirrorPanel = editing && tool == mirror;
   setShown(*mirrorControls, mirrorPanel);
+  if (!mirrorPanel) mirrorGizmo->setObject(nullptr);
   if (mirrorPanel) {
     const bool placed = static_cast<bool>(mirrorShape);
     setShown(*mirrorText, !placed);
@@ -474,7 +491,15 @@ void ItemEditor::refreshToolsDisplay() {
     mirrorGizmo->setObject(placed ? mirrorAnchor : nullptr);
     mirrorControlsLayout();
   }
-  isModeChangePivot = false;
+  cancelPivotChange();
+  const bool selecting = editing && tool == select;
+  if (selecting && !collider) {
+    selectControls->show();
+    selectControlsRefresh();
+  } else {
+    selectControls->hide();
+  }
+  if (!selecting) collisionBoxMenu->hide();
 }
 
 // --- screenshot --------------------------------------------------------------------------------

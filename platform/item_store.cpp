@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/accounts.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/platform.hpp"
 #include "platform/script.hpp"
@@ -145,9 +146,21 @@ RequestHandle ItemStore::load(std::string_view reference, LoadCallback callback)
   return RequestHandle(state);
 }
 
+std::string ItemStore::checkSaveRights(const ItemReference& ref) const {
+  auto& platform = world_.platform();
+  if (ref.repository == kPlatformRepository || platform.appBundle().contains(ref))
+    return ref.fullName() + " is the platform's own item and can't be saved over";
+  auto user = platform.accounts().storedUser();
+  if (!user || user->username.empty()) return "not signed in: items are saved under your own repository";
+  if (ref.repository != user->username)
+    return ref.fullName() + " is not in your repository (" + user->username + ")";
+  return {};
+}
+
 std::string ItemStore::save(std::string_view reference, const VoxelItemData& item, SaveCallback done) {
   auto ref = ItemReference::parse(reference);
   if (!ref) return "invalid item reference: " + std::string(reference);
+  if (auto refused = checkSaveRights(*ref); !refused.empty()) return refused;
   if (auto error = checkVoxelItem(item); !error.empty()) return error;
   auto file = writeVoxelFile(item);
   auto& source = world_.platform().itemSource();
@@ -210,6 +223,7 @@ std::string ItemStore::storeThumbnail(std::string_view reference,
                                       const std::function<std::optional<ByteData>()>& capture, SaveCallback done) {
   auto ref = ItemReference::parse(reference);
   if (!ref) return "invalid item reference: " + std::string(reference);
+  if (auto refused = checkSaveRights(*ref); !refused.empty()) return refused;
   auto image = capture();
   if (!image) return "no screen capture";
   auto& source = world_.platform().itemSource();

@@ -95,6 +95,7 @@ class AppBundle {
   void add(const ItemReference& ref, VoxelItemData item) { items_[ref.fullName()] = std::move(item); }
   // Absent for a reference that is invalid or not in the bundle.
   std::optional<VoxelItemData> load(std::string_view reference) const;
+  bool contains(const ItemReference& ref) const { return items_.count(ref.fullName()) > 0; }
   // A new shape tree built from the item (`buildRootShape`); null when there is no such item.
   std::shared_ptr<VoxelShape> loadShape(std::string_view reference, bool editable = false) const;
   // The full names of every item, in order.
@@ -126,8 +127,13 @@ class ItemStore {
   // Loads the item as a new shape tree (`buildRootShape`; `AssetLoader` gives the shapes as
   // stored). Null on failure, as `load` gives nothing.
   RequestHandle loadShape(std::string_view reference, bool editable, ShapeCallback callback);
+  // The platform's own repository: its items are never saved over.
+  static constexpr std::string_view kPlatformRepository = "official";
+  // "" when the signed-in user may save under the reference: only under their own repository,
+  // never over the platform's items (its repository and the app bundle); else the refusal.
+  std::string checkSaveRights(const ItemReference& ref) const;
   // Stores the item. Gives the error text when it is refused at once (a bad reference or item,
-  // a source that failed on the spot), else "". A source that answers later (an upload)
+  // a repository not the signed-in user's, a source that failed on the spot), else "". A source that answers later (an upload)
   // reports its outcome to `done`; a failure there is also printed on the console.
   std::string save(std::string_view reference, const VoxelItemData& item, SaveCallback done = {});
   // Stores a shape tree (or a plain object grouping top-level shapes) with `palette` as the

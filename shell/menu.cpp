@@ -288,6 +288,10 @@ void MenuModule::showModal(std::optional<int> key) {
     updateModalPosition(*activeModal_, true);
     return;
   }
+  // The world hears that its game menu opens before anything of it is shown.
+  if (!activeModal_) {
+    if (auto hook = world_.hooks().onGameMenuOpen) world_.runGuarded(hook);
+  }
   if (auto open = activeModal_) {
     open->close();
     activeModal_.reset();

@@ -7,6 +7,7 @@
 
 #include "bundle/bundle.hpp"
 #include "devserver_fixture.hpp"
+#include "platform/accounts.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/http_item_source.hpp"
 #include "platform/item_store.hpp"
@@ -57,7 +58,10 @@ class ItemSourceTest : public DevServerTest {
     DevServerTest::TearDown();
   }
 
-  void signIn(const Account& a) { http_->setIdentity(HttpIdentity{a.id, a.token}); }
+  // The stored user is whom the item store saves for; the web client takes the identity.
+  void signIn(const Account& a) {
+    f_.platform.accounts().storeCredentials(f_.access(), {a.id, a.token, a.username});
+  }
 
   // Steps the world until the flag is set (a bounded number of frames).
   void pump(const bool& done) {
@@ -134,9 +138,13 @@ TEST_F(ItemSourceTest, UploadReadBackAndBlockCount) {
 TEST_F(ItemSourceTest, RefusedUploadsAreErrorsAndKeepTheOldFile) {
   ASSERT_EQ(save("sam.bar", bar(3, RgbaColor(1, 2, 3))), "");
 
+  EXPECT_EQ(save("sam.nothing", bar(1, RgbaColor(1, 1, 1))), "Error (404): no such item");
+  EXPECT_EQ(f_.lines().back(), "❌ item store: can't save sam.nothing: Error (404): no such item");
   signIn(bo_);
-  EXPECT_EQ(save("sam.bar", bar(9, RgbaColor(9, 9, 9))), "Error (403): this item belongs to another user");
-  EXPECT_EQ(f_.lines().back(), "❌ item store: can't save sam.bar: Error (403): this item belongs to another user");
+  // The item store refuses another user's item before asking; the service refuses it too.
+  EXPECT_EQ(save("sam.bar", bar(9, RgbaColor(9, 9, 9))), "sam.bar is not in your repository (bo)");
+  EXPECT_EQ(upload("sam.bar", writeVoxelFile(bar(9, RgbaColor(9, 9, 9)))),
+            "Error (403): this item belongs to another user");
   http_->setIdentity(std::nullopt);
   EXPECT_EQ(upload("sam.bar", writeVoxelFile(bar(9, RgbaColor(9, 9, 9)))),
             "Error (401): this request needs the user ID and token headers");

@@ -12,11 +12,13 @@
 #include "core/localevent.hpp"
 #include "editor/item_editor.hpp"
 #include "editor/palette.hpp"
+#include "platform/accounts.hpp"
 #include "platform/input.hpp"
 #include "platform/players.hpp"
 #include "platform/ray.hpp"
 #include "platform/screen.hpp"
 #include "platform/shape_item.hpp"
+#include "play/player.hpp"
 #include "tests/support/editor_items.hpp"
 #include "tests/support/world_fixture.hpp"
 
@@ -52,8 +54,19 @@ inline void giveBody(SceneObject& player) {
   }
 }
 
+// An item source that counts its stores and can be made to fail them.
+struct CountingItemSource : MemoryItemSource {
+  int stores = 0;
+  std::string storeError;
+  std::string store(const ItemReference& ref, const ByteData& file) override {
+    ++stores;
+    if (!storeError.empty()) return storeError;
+    return MemoryItemSource::store(ref, file);
+  }
+};
+
 struct EditorFixture : WorldFixture {
-  std::shared_ptr<MemoryItemSource> items = std::make_shared<MemoryItemSource>();
+  std::shared_ptr<CountingItemSource> items = std::make_shared<CountingItemSource>();
   LocalEvent& bus;
   ItemEditor* editor = nullptr;
   std::string events;
@@ -62,6 +75,8 @@ struct EditorFixture : WorldFixture {
   EditorFixture() : bus(world.require<LocalEvent>()) {
     bundle::addEditorItems(platform.appBundle());
     platform.setItemSource(items);
+    // Items are saved under the signed-in user's repository, "me".
+    platform.accounts().storeCredentials(access(), {"u1", "t", "me"});
     world.screen().setSize(1000, 800);
   }
 
@@ -75,12 +90,13 @@ struct EditorFixture : WorldFixture {
 
   // Opens the editor on the item and runs frames until it has loaded.
   ItemEditor& open(const std::string& name, const std::string& category = "", bool withBody = false) {
-    if (withBody) {
-      world.require<Players>().setAvatarLoader([this](const PlayerObjectPtr& p) {
-        giveBody(*p);
-        bus.Send(LocalEvent::Name::AvatarLoaded, {Value(p)});
-      });
-    }
+    // The real player module builds the player; the test gives its body.
+    world.require<PlayerModule>();
+    world.require<Players>().setAvatarLoader([this, withBody](const PlayerObjectPtr& p) {
+      if (!withBody) return;
+      giveBody(*p);
+      bus.Send(LocalEvent::Name::AvatarLoaded, {Value(p)});
+    });
     editor = &launchItemEditor(world, {name, category}, PlayerInfo{1, "me", "u1", true});
     modeListener = bus.Listen(item_editor::kModeDidChange, [this](const Args&) { events += "mode "; });
     toolListener = bus.Listen(item_editor::kModeOrSubmodeDidChange, [this](const Args&) { events += "modeOrTool "; });

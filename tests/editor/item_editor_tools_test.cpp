@@ -248,8 +248,13 @@ TEST(ItemEditorTools, PickGivesBackTheToolAndItsButton) {
 
 TEST(ItemEditorTools, AGizmoPressReleasedThroughControlsEditsNothing) {
   ToolsFixture f;
-  f.openWith(patch(3, 3));
-  f.e->selectFocusShape(f.e->editableShapes.front());
+  // The shape gizmo goes on a child shape (never on the root).
+  auto root = patch(3, 3);
+  auto child = patch(3, 3);
+  root->addChild(child);
+  child->setLocalPosition({0, 0, 6});
+  f.openWith(root);
+  f.e->selectFocusShape(f.e->editableShapes.at(1));
   f.frames(2);
   auto handle = f.e->gizmo->activeGizmo->handles[gizmo::Y]->object;
   // Find where the Y handle shows on the screen.

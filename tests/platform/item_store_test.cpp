@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/accounts.hpp"
 #include "platform/asset_loader.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/files.hpp"
@@ -32,6 +33,8 @@ struct ItemStoreTest : ::testing::Test {
   testing::WorldFixture f;
   testing::FakeItemSource& source = testing::installFakeItemSource(f.platform);
   ItemStore& store = f.world.require<ItemStore>();
+  // Saves go under the signed-in user's repository.
+  bool signedIn = f.platform.accounts().storeCredentials(f.platform.systemAccess(), {"u-maker", "t", "maker"});
 
   void put(const std::string& ref, const VoxelItemData& data) {
     source.stored.store(ItemReference::require(ref), writeVoxelFile(data));
@@ -203,6 +206,32 @@ TEST_F(ItemStoreTest, SavesAShapeTreeWithItsPaletteAndThumbnail) {
   EXPECT_EQ(source.stored.thumbnails().at("maker.cap"), ByteData{7});
   EXPECT_EQ(store.saveThumbnail("../cap", *root), "invalid item reference: ../cap");
   EXPECT_EQ(screen.calls, 1);
+}
+
+TEST_F(ItemStoreTest, SavesOnlyUnderTheSignedInUsersRepository) {
+  ASSERT_TRUE(signedIn);
+  f.platform.appBundle().add(ItemReference::require("maker.bundled"), item("bundled"));
+  testing::FakeCapture capture;
+  f.platform.deviceBridge().setCaptureFunction(capture.function());
+  struct Case {
+    const char* reference;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"maker.sword", ""},
+      {"other.sword", "other.sword is not in your repository (maker)"},
+      {"official.hair", "official.hair is the platform's own item and can't be saved over"},
+      {"maker.bundled", "maker.bundled is the platform's own item and can't be saved over"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(store.save(c.reference, item("x")), c.refusal) << c.reference;
+    EXPECT_EQ(store.saveThumbnail(c.reference), c.refusal) << c.reference;
+    EXPECT_EQ(source.stored.files().count(c.reference), c.refusal.empty() ? 1u : 0u) << c.reference;
+    EXPECT_EQ(source.stored.thumbnails().count(c.reference), c.refusal.empty() ? 1u : 0u) << c.reference;
+  }
+  f.platform.accounts().logout(f.access());
+  EXPECT_EQ(store.save("maker.sword", item("x")), "not signed in: items are saved under your own repository");
+  EXPECT_EQ(source.stores, 1);
 }
 
 TEST(DirectoryItemSourceTest, KeepsItemsUnderTheirReference) {

@@ -90,6 +90,26 @@ TEST(MenuTest, AKeyThatBuildsNothingClosesTheOpenModal) {
   EXPECT_EQ(log.lines.size(), 2u);
 }
 
+TEST(MenuTest, TheWorldsGameMenuHookRunsBeforeTheMenuOpens) {
+  MenuFixture f;
+  auto& m = f.module();
+  int calls = 0, openAtCall = 0;
+  f.world.hooks().onGameMenuOpen = [&] {
+    ++calls;
+    openAtCall += m.activeModal() != nullptr;
+  };
+  m.showModal(MODAL_KEYS.OBLAR_MENU);
+  m.showModal(MODAL_KEYS.OBLAR_MENU);
+  m.showModal(MODAL_KEYS.FRIENDS);  // from one modal to the next: the menu was open already
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(openAtCall, 0);
+  m.closeModal();
+  f.world.hooks().onGameMenuOpen = [] { throw ScriptError("boom"); };
+  m.showModal(MODAL_KEYS.FRIENDS);
+  EXPECT_NE(m.activeModal(), nullptr);
+  EXPECT_EQ(f.lines().back(), "❌ boom");
+}
+
 TEST(MenuTest, APlatformScreenOverAModalAndAnAlertHidesBothWithoutACallback) {
   MenuFixture f;
   auto& m = f.module();
