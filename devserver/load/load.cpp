@@ -223,32 +223,56 @@ std::optional<User> signUp(int port, int group) {
   return User{credentials.value("user-id", ""), credentials.value("token", ""), username};
 }
 
+enum Kind { kRead, kWrite, kSignUp, kKinds };
+
 struct Stats {
   std::vector<double> latencies;
+  std::vector<double> byKind[kKinds];
   long failures = 0;
+
+  void merge(const Stats& o) {
+    latencies.insert(latencies.end(), o.latencies.begin(), o.latencies.end());
+    for (int k = 0; k < kKinds; ++k) byKind[k].insert(byKind[k].end(), o.byKind[k].begin(), o.byKind[k].end());
+    failures += o.failures;
+  }
 };
+
+double percentile(std::vector<double>& v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
 
 // cpu: CPU time of the process (service and clients) an operation, which the machine's other
 // load does not change much; load: the machine's load average over the last minute.
 void printLevel(int clients, double seconds, Stats& s, double cpu) {
-  std::sort(s.latencies.begin(), s.latencies.end());
-  auto at = [&](double q) { return s.latencies.empty() ? 0 : s.latencies[std::size_t(q * (s.latencies.size() - 1))]; };
   double load[1] = {0};
   getloadavg(load, 1);
   std::printf("mix  clients %4d  ops/s %8.0f  p50 %7.2f ms  p99 %7.2f ms  failed %ld  cpu %.2f ms/op  load %.1f\n",
-              clients, static_cast<double>(s.latencies.size()) / seconds, at(0.5), at(0.99), s.failures,
+              clients, static_cast<double>(s.latencies.size()) / seconds, percentile(s.latencies, 0.5),
+              percentile(s.latencies, 0.99), s.failures,
               s.latencies.empty() ? 0 : 1000 * cpu / static_cast<double>(s.latencies.size()), load[0]);
+  const char* names[kKinds] = {"reads", "writes", "sign-ups"};
+  std::printf("     ");
+  for (int k = 0; k < kKinds; ++k) {
+    std::printf("  %s %zu p50 %.2f p99 %.2f ms", names[k], s.byKind[k].size(), percentile(s.byKind[k], 0.5),
+                percentile(s.byKind[k], 0.99));
+  }
+  std::printf("\n");
 }
 
 // One operation of the app's mix; gives false when it failed.
-bool operation(Connection& c, const User& me, std::mt19937& random, int port, int group, double signUps) {
+bool operation(Connection& c, const User& me, std::mt19937& random, int port, int group, double signUps,
+               Kind& kind) {
   std::string world = uuid(91, static_cast<int>(random() % kWorlds));
   std::string item = uuid(92, static_cast<int>(random() % kItems));
   std::string who = uuid(90, static_cast<int>(random() % kLikers));
   auto ok = [](int status) { return status == 200; };
   // signUps percent of the operations are sign-ups; the rest keep their shares.
+  kind = kSignUp;
   if (std::uniform_real_distribution<double>(0, 100)(random) < signUps) return signUp(port, group).has_value();
   int pick = 5 + static_cast<int>(random() % 95);
+  kind = pick < 85 ? kRead : kWrite;
   // Lists are read when a screen opens; most calls read one record.
   if (pick < 11) return ok(c.request("GET", "/worlds?category=recent", me.identity()));
   if (pick < 15) return ok(c.request("GET", "/worlds?category=featured", me.identity()));
@@ -301,16 +325,17 @@ void mix(int port, int clients, double seconds, int level, double signUps) {
       auto end = Clock::now() + std::chrono::duration<double>(seconds);
       while (Clock::now() < end) {
         auto t0 = Clock::now();
-        bool ok = operation(work, users[i], random, port, 150 + level, signUps);
+        Kind kind;
+        bool ok = operation(work, users[i], random, port, 150 + level, signUps, kind);
         if (ok) {
           mine.latencies.push_back(ms(Clock::now() - t0));
+          mine.byKind[kind].push_back(mine.latencies.back());
         } else {
           ++mine.failures;
         }
       }
       std::lock_guard lock(merge);
-      all.latencies.insert(all.latencies.end(), mine.latencies.begin(), mine.latencies.end());
-      all.failures += mine.failures;
+      all.merge(mine);
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every idle connection is open
