@@ -3,11 +3,13 @@
 // real clients, shows the chosen screen in a modal on the system UI instance, lets it settle,
 // prints the node tree and, with --png FILE, draws the screen into a PNG file.
 //
-//   content grid items|grid worlds [--png FILE] [--scale N]
+//   content grid items|grid worlds|item-details|world-details [--create] [--screen WxH]
+//           [--png FILE] [--scale N]
 #include <fmt/format.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -139,7 +141,9 @@ using namespace oblar;
 using namespace oblar::content_sandbox;
 
 int usage() {
-  fmt::print(stderr, "usage: content grid items|grid worlds [--png FILE [--scale N]]\n");
+  fmt::print(stderr,
+             "usage: content grid items|grid worlds|item-details|world-details [--create] [--screen WxH] "
+             "[--png FILE [--scale N]]\n");
   return 2;
 }
 
@@ -148,6 +152,8 @@ int usage() {
 int main(int argc, char** argv) {
   std::string screen, png;
   double scale = 1;
+  double screenW = 1000, screenH = 640;
+  DetailsMode mode = DetailsMode::Explore;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--png" && i + 1 < argc) {
@@ -156,11 +162,19 @@ int main(int argc, char** argv) {
       scale = std::atof(argv[++i]);
     } else if (arg == "grid" && i + 1 < argc) {
       screen = std::string("grid ") + argv[++i];
+    } else if (arg == "item-details" || arg == "world-details") {
+      screen = arg;
+    } else if (arg == "--create") {
+      mode = DetailsMode::Create;
+    } else if (arg == "--screen" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%lfx%lf", &screenW, &screenH) != 2 || screenW < 100 || screenH < 100) return usage();
     } else {
       return usage();
     }
   }
-  if (screen != "grid items" && screen != "grid worlds") return usage();
+  if (screen != "grid items" && screen != "grid worlds" && screen != "item-details" && screen != "world-details") {
+    return usage();
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     fmt::print(stderr, "content: can't make a temporary folder\n");
@@ -176,7 +190,13 @@ int main(int argc, char** argv) {
       session.world->text().metric = renderer->fontMetric();
     }
     if (!session.signUp("sandbox")) throw std::runtime_error("sign-up through the clients failed");
-    std::shared_ptr<Modal> modal = showGrid(session, screen == "grid items");
+    session.world->screen().setSize(screenW, screenH);
+    std::shared_ptr<Modal> modal;
+    if (screen.rfind("grid ", 0) == 0) {
+      modal = showGrid(session, screen == "grid items", mode);
+    } else {
+      modal = showDetails(session, screen == "item-details", mode);
+    }
     if (!modal) throw std::runtime_error("the screen could not be shown");
     print(*modal->node(), 0);
     if (renderer) {
