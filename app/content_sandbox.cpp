@@ -5,6 +5,7 @@
 //
 //   content grid items|grid worlds|item-details|world-details [--create] [--screen WxH]
 //           [--png FILE] [--scale N]
+//   content worlds|gallery|servers|creations|new-wearable [--png FILE] [--scale N]
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -140,10 +142,13 @@ namespace {
 using namespace oblar;
 using namespace oblar::content_sandbox;
 
+const std::set<std::string> kScreens{"worlds", "gallery", "servers", "creations", "new-wearable"};
+
 int usage() {
   fmt::print(stderr,
              "usage: content grid items|grid worlds|item-details|world-details [--create] [--screen WxH] "
-             "[--png FILE [--scale N]]\n");
+             "[--png FILE [--scale N]]\n"
+             "       content worlds|gallery|servers|creations|new-wearable [--png FILE [--scale N]]\n");
   return 2;
 }
 
@@ -162,6 +167,8 @@ int main(int argc, char** argv) {
       scale = std::atof(argv[++i]);
     } else if (arg == "grid" && i + 1 < argc) {
       screen = std::string("grid ") + argv[++i];
+    } else if (screen.empty() && kScreens.count(arg)) {
+      screen = arg;
     } else if (arg == "item-details" || arg == "world-details") {
       screen = arg;
     } else if (arg == "--create") {
@@ -172,7 +179,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (screen != "grid items" && screen != "grid worlds" && screen != "item-details" && screen != "world-details") {
+  if (screen != "grid items" && screen != "grid worlds" && screen != "item-details" && screen != "world-details" &&
+      !kScreens.count(screen)) {
     return usage();
   }
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
@@ -192,7 +200,17 @@ int main(int argc, char** argv) {
     if (!session.signUp("sandbox")) throw std::runtime_error("sign-up through the clients failed");
     session.world->screen().setSize(screenW, screenH);
     std::shared_ptr<Modal> modal;
-    if (screen.rfind("grid ", 0) == 0) {
+    if (screen == "worlds") {
+      modal = showWorlds(session);
+    } else if (screen == "gallery") {
+      modal = showGallery(session);
+    } else if (screen == "servers") {
+      modal = showServers(session);
+    } else if (screen == "creations") {
+      modal = showCreations(session, "sandbox");
+    } else if (screen == "new-wearable") {
+      modal = showNewWearable(session, "sandbox");
+    } else if (screen.rfind("grid ", 0) == 0) {
       modal = showGrid(session, screen == "grid items", mode);
     } else {
       modal = showDetails(session, screen == "item-details", mode);
