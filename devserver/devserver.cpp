@@ -21,6 +21,11 @@ bool hasBody(const httplib::Request& req) {
   return !length.empty() && length.find_first_not_of('0') != std::string::npos;
 }
 
+// The routes that hash a password or draw an image: they run on the slow-work pool.
+bool isSlowWork(const httplib::Request& req) {
+  return req.method == "POST" && (req.path == "/users" || req.path == "/login" || req.path == "/ai/imagegenerations");
+}
+
 }  // namespace
 
 struct DevServer::Impl {
@@ -39,8 +44,14 @@ struct DevServer::Impl {
     addItemFileRoutes(router);
   }
 
-  // On the header alone: the Host, the body's type and its limit.
+  // On the header alone: the Host, the body's type and its limit, slow work.
   Admission admit(const httplib::Request& req) const {
+    Admission a = admitBody(req);
+    a.slow = a.status == 0 && isSlowWork(req);
+    return a;
+  }
+
+  Admission admitBody(const httplib::Request& req) const {
     const auto& o = service.options;
     if (!req.has_header("Host")) return {0, 400, "the request needs a Host header"};
     if (!hostMatches(req.get_header_value("Host"), o.host, req.local_port))

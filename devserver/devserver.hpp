@@ -49,6 +49,7 @@ struct DevServerOptions {
   HttpServerLimits http;
   RateLimits rateLimits;
   PlanObserver queryPlans;  // sees the plan of each statement (tests)
+  std::function<void()> beforePasswordHash;  // runs before each password hash (tests)
   std::string minVersion = "0.0.1";  // the answer of GET /min-version
   // One line a request (method, path, status); never headers, bodies or query strings.
   std::function<void(const std::string&)> log;

@@ -31,11 +31,12 @@ DraftQuery readDraftQuery(const httplib::Request& req) {
   return q;
 }
 
-std::string draftFilterSql(const std::string& table) {
-  return "(?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(" + table +
-         ".category, 'null')))"
-         " AND (?4 IS NULL OR " + table +
-         ".author_id IN (SELECT ru.id FROM json_each(?4) r JOIN users ru ON ru.username = r.value))";
+std::string draftFilterSql(const std::string& table, const DraftQuery& q) {
+  std::string categories = "(?3 IS NULL OR EXISTS (SELECT 1 FROM json_each(?3) c WHERE c.value = coalesce(" +
+                           table + ".category, 'null')))";
+  if (!q.repos) return categories + " AND ?4 IS NULL";
+  return categories + " AND " + table +
+         ".author_id IN (SELECT ru.id FROM json_each(?4) r JOIN users ru ON ru.username = r.value)";
 }
 
 std::string draftAuthor(SqliteDb& db, DraftKind kind, const std::string& id) {

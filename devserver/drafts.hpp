@@ -22,9 +22,10 @@ struct DraftQuery {
   std::int64_t offset = 0;
 };
 DraftQuery readDraftQuery(const httplib::Request& req);
-// The category (?3) and repository (?4) conditions of a DraftQuery on the drafts `table`
-// joined with their authors as `u`.
-std::string draftFilterSql(const std::string& table);
+// The category (?3) and repository (?4) conditions of the query on the drafts `table` joined
+// with their authors as `u`. With repositories, the drafts are found by author (an index)
+// rather than by walking every draft in order.
+std::string draftFilterSql(const std::string& table, const DraftQuery& q);
 
 enum class DraftKind { Item, World };
 

@@ -42,11 +42,11 @@ class WorkerPool {
   }
   ~WorkerPool() { stop(); }
 
-  // False when the queue is full or the pool stopped.
+  // False when the pool stopped, or every thread is busy and maxQueued jobs wait.
   bool tryPost(std::function<void()> job) {
     {
       std::lock_guard lock(mutex_);
-      if (stopping_ || queue_.size() >= maxQueued_) return false;
+      if (stopping_ || queue_.size() >= maxQueued_ + idle_) return false;
       queue_.push_back(std::move(job));
     }
     cv_.notify_one();
@@ -73,7 +73,9 @@ class WorkerPool {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex_);
+        ++idle_;
         cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        --idle_;
         if (stopping_) return;
         job = std::move(queue_.front());
         queue_.pop_front();
@@ -86,6 +88,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
+  std::size_t idle_ = 0;  // threads waiting for a job
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -164,7 +167,7 @@ struct ServerCore {
   tcp::acceptor acceptor;
   net::executor_work_guard<net::io_context::executor_type> guard;
   std::vector<std::thread> ioThreads;
-  std::unique_ptr<WorkerPool> workers;
+  std::unique_ptr<WorkerPool> workers, slowWorkers;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -242,6 +245,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     Admission a = server_.handlers.admit(*request_);
     if (a.status != 0) return refuse(a.status, a.message);
+    slow_ = a.slow;
     auto length = parser_->content_length();
     if (length && *length > a.maxBody) return refuse(413, "the body is too large");
     if (parser_->is_done()) return dispatch();
@@ -298,7 +302,8 @@ class Session : public std::enable_shared_from_this<Session> {
         self->answer(std::move(res));
       });
     };
-    if (!server_.workers->tryPost(std::move(job))) answer(errorAnswer(503, "the service is busy; try again shortly"));
+    auto& pool = slow_ ? *server_.slowWorkers : *server_.workers;
+    if (!pool.tryPost(std::move(job))) answer(errorAnswer(503, "the service is busy; try again shortly"));
   }
 
   void answer(httplib::Response res) {
@@ -352,6 +357,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Phase phase_ = Phase::Idle;
   bool keepAlive_ = true;
   bool closeAfter_ = false;
+  bool slow_ = false;
 };
 
 void ServerCore::accept() {
@@ -396,7 +402,10 @@ int HttpServer::listen(const std::string& host, int port) {
   }
   std::size_t workers = i.limits.workers;
   if (workers == 0) workers = std::max<std::size_t>(4, 2 * std::thread::hardware_concurrency());
+  std::size_t slow = i.limits.slowWorkers;
+  if (slow == 0) slow = std::max<std::size_t>(1, std::thread::hardware_concurrency() / 2);
   i.workers = std::make_unique<WorkerPool>(workers, i.limits.maxQueued);
+  i.slowWorkers = std::make_unique<WorkerPool>(slow, i.limits.maxSlowQueued);
   i.running = true;
   i.accept();
   for (std::size_t n = 0; n < std::max<std::size_t>(1, i.limits.ioThreads); ++n)
@@ -422,6 +431,7 @@ void HttpServer::stop() {
     i.waitForNoSessions(i.limits.shutdown);
   }
   i.workers->stop();
+  i.slowWorkers->stop();
   i.guard.reset();
   i.ioc.stop();
   for (auto& t : i.ioThreads) t.join();

@@ -5,7 +5,8 @@
 //
 // Limits: a deadline on the idle wait, the whole header and the whole body; the header's size
 // and field count (431); the body's size whatever its transfer encoding (413); connections in
-// all and per client address; requests waiting for a worker (503 with Retry-After). Stopping
+// all and per client address; requests waiting for a worker (503 with Retry-After), slow ones
+// on workers of their own. Stopping
 // lets running requests finish until the shutdown deadline, then cuts them off.
 #pragma once
 
@@ -27,6 +28,10 @@ struct HttpServerLimits {
   std::size_t workers = 0;  // 0: twice the cores, at least 4
   std::size_t ioThreads = 2;
   std::size_t maxQueued = 1024;  // requests waiting for a worker
+  // Slow requests (admitted as slow: a password hash, a generated image) have workers of their
+  // own, so a flood of them leaves the others' workers and cores free.
+  std::size_t slowWorkers = 0;  // 0: half the cores, at least 1
+  std::size_t maxSlowQueued = 256;
   std::chrono::milliseconds idle{30'000};    // between requests of a connection
   std::chrono::milliseconds header{10'000};  // from its first byte to its end
   std::chrono::milliseconds body{30'000};
@@ -34,12 +39,13 @@ struct HttpServerLimits {
   std::chrono::milliseconds shutdown{5'000};
 };
 
-// The verdict on a request whose header has arrived: the largest body it may send, or an
-// error answer (status and message) given without reading the body.
+// The verdict on a request whose header has arrived: the largest body it may send and whether
+// it is slow work, or an error answer (status and message) given without reading the body.
 struct Admission {
   std::size_t maxBody = 0;
   int status = 0;
   std::string message;
+  bool slow = false;
 };
 
 struct HttpHandlers {

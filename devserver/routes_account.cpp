@@ -45,7 +45,7 @@ void signUp(Service& s, const httplib::Request& req, httplib::Response& res) {
   }
   if (!usernameIsAvailable(s.db, username)) fail(409, "username is taken");
   // The slow hash comes before the first write, which holds the writer until the answer.
-  std::string passwordHash = hashPassword(password);
+  std::string passwordHash = s.hashPassword(password);
   if (!takeUsernameKey(s.db, username, key, nowSeconds())) fail(400, "key is not valid for this username");
   std::string id = newUuid(), token;
   s.db.transaction([&] {

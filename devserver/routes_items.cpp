@@ -35,7 +35,7 @@ void listItems(Service& s, const httplib::Request& req, httplib::Response& res) 
           " WHERE (?2 IS NULL OR instr(lower(i.name), lower(replace(?2, ' ', '_'))) > 0"
           "   OR instr(lower(i.description), lower(?2)) > 0 OR instr(lower(u.username), lower(?2)) > 0)"
           " AND " +
-          draftFilterSql("i") +
+          draftFilterSql("i", q) +
           " AND i.blocks >= ?5 ORDER BY i.updated DESC, i.rowid DESC LIMIT ?6 OFFSET ?7",
       {orNull(idOf(caller)), orNull(q.search), orNull(q.categories), orNull(q.repos), minBlock, q.limit,
        q.offset});

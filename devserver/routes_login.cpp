@@ -80,9 +80,9 @@ void login(Service& s, LoginFailures& failures, const httplib::Request& req, htt
   // An unknown name costs a hash too, so the answer's time does not tell which names exist.
   bool matches = false;
   if (row) {
-    matches = passwordMatches(password, row->text(1));
+    matches = s.passwordMatches(password, row->text(1));
   } else {
-    hashPassword(password);
+    s.hashPassword(password);
   }
   if (!matches) {
     failures.failed(username);

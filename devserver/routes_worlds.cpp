@@ -42,7 +42,7 @@ void listDrafts(Service& s, const httplib::Request& req, httplib::Response& res)
   auto caller = optionalCaller(s, req);
   DraftQuery q = readDraftQuery(req);
   auto rows = s.db.rows(
-      kWorldSelect + " WHERE " + kSearchCondition + " AND " + draftFilterSql("w") +
+      kWorldSelect + " WHERE " + kSearchCondition + " AND " + draftFilterSql("w", q) +
           " ORDER BY w.updated DESC, w.rowid DESC LIMIT ?5 OFFSET ?6",
       {orNull(idOf(caller)), orNull(q.search), orNull(q.categories), orNull(q.repos), q.limit, q.offset});
   sendJson(res, worldList(rows));

@@ -37,7 +37,15 @@ int bind(sqlite3_stmt* s, int i, const SqlValue& p) {
 
 }  // namespace
 
-void SqliteConnection::StatementDeleter::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+void SqliteConnection::StatementDeleter::operator()(sqlite3_stmt* s) const {
+  if (!kept) {
+    sqlite3_finalize(s);
+    return;
+  }
+  sqlite3_reset(s);  // ends its read, so no old snapshot stays open
+  sqlite3_clear_bindings(s);
+  kept->inUse = false;
+}
 
 SqliteConnection::SqliteConnection(const std::string& path, int flags, const PlanObserver* plans)
     : plans_(plans) {
@@ -52,7 +60,10 @@ SqliteConnection::SqliteConnection(const std::string& path, int flags, const Pla
   sqlite3_busy_timeout(db_, 2000);
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close(db_); }
+SqliteConnection::~SqliteConnection() {
+  for (auto& [sql, k] : kept_) sqlite3_finalize(k.statement);
+  sqlite3_close(db_);
+}
 
 void SqliteConnection::raise(int code) const { throw DbError(code, sqlite3_errmsg(db_)); }
 
@@ -68,10 +79,27 @@ void SqliteConnection::script(const char* sql) {
 
 SqliteConnection::Statement SqliteConnection::prepare(std::string_view sql,
                                                       std::initializer_list<SqlValue> params) {
-  sqlite3_stmt* raw = nullptr;
-  int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-  if (code != SQLITE_OK) raise(code);
-  Statement s(raw);
+  Statement s;
+  auto found = kept_.find(sql);
+  if (found != kept_.end() && !found->second.inUse) {
+    found->second.inUse = true;
+    s = Statement(found->second.statement, StatementDeleter{&found->second});
+  } else {
+    // A text in use already (nested) or past the bound gets a statement of its own.
+    sqlite3_stmt* raw = nullptr;
+    const bool keep = found == kept_.end() && kept_.size() < kMaxKept;
+    int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0,
+                                  &raw, nullptr);
+    if (code != SQLITE_OK) raise(code);
+    if (keep && raw) {
+      Kept& k = kept_.emplace(std::string(sql), Kept{raw, true}).first->second;
+      s = Statement(raw, StatementDeleter{&k});
+    } else {
+      s = Statement(raw);
+    }
+  }
+  sqlite3_stmt* raw = s.get();
+  int code;
   int i = 1;
   for (const auto& p : params) {
     if ((code = bind(raw, i++, p)) != SQLITE_OK) raise(code);

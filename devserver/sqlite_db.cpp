@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,9 @@ namespace oblar::devserver {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+
+// How long the committer waits at most for writers that want the writer to join a batch.
+constexpr std::chrono::milliseconds kMaxBatchWait{4};
 
 // Writes of requests that end close together, committed at once.
 struct Batch {
@@ -142,12 +147,19 @@ struct SqliteDb::Impl {
   // Takes the writer for the rest of the thread's request, inside the open batch.
   void enterWrite(ThreadState& t) {
     if (t.writing) return;
+    ++wanting;
     std::unique_lock lock(writeMutex);
-    if (!open->begun) {
-      writer.script("BEGIN IMMEDIATE;");
-      open->begun = true;
+    try {
+      if (!open->begun) {
+        writer.script("BEGIN IMMEDIATE;");
+        open->begun = true;
+      }
+      writer.script("SAVEPOINT request;");
+    } catch (...) {
+      --wanting;
+      batchCv.notify_one();
+      throw;
     }
-    writer.script("SAVEPOINT request;");
     t.batch = open;
     t.writing = std::move(lock);
   }
@@ -170,6 +182,9 @@ struct SqliteDb::Impl {
     for (;;) {
       batchCv.wait(lock, [&] { return stopping || open->members > 0; });
       if (open->members == 0) break;
+      // Writers that asked for the writer meanwhile join this batch (they could not write
+      // during its sync anyway), for a short while at most under a steady stream of them.
+      batchCv.wait_for(lock, kMaxBatchWait, [&] { return stopping || wanting == 0; });
       try {
         writer.script("COMMIT;");
         finishBatch(true, 0, "");
@@ -189,6 +204,7 @@ struct SqliteDb::Impl {
 
   std::mutex writeMutex;  // owns the writer and open while serving
   std::condition_variable batchCv;
+  std::atomic<int> wanting{0};  // threads waiting for or holding the writer
   std::shared_ptr<Batch> open = std::make_shared<Batch>();
   bool stopping = false;
   std::thread committer;
@@ -304,10 +320,11 @@ void SqliteDb::endRequest(bool keep) {
     if (impl_->open == batch) impl_->finishBatch(false, SQLITE_IOERR, "the batch was lost");
   } else if (keep) {
     ++batch->members;
-    impl_->batchCv.notify_one();
   }
+  --impl_->wanting;
   t.writing.unlock();
   t.writing = {};
+  impl_->batchCv.notify_one();
   if (!keep && !lost) return;
   std::unique_lock lock(impl_->doneMutex);
   impl_->doneCv.wait(lock, [&] { return batch->done; });

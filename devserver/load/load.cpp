@@ -3,7 +3,8 @@
 // 10,000 worlds, 10,000 items and 100,000 likes of each, then:
 //   lists   every list route, slowest of several answers (each within 100 ms)
 //   mix     the app's request mix at 1, 8, 32 and 128 clients, each with one idle keep-alive
-//           connection besides, 5 % sign-ups: operations a second, p50, p99
+//           connection besides, 5 % sign-ups (--sign-ups): operations a second, p50, p99, the
+//           CPU time an operation and the machine's load
 //   trickle 64 clients sending a header a byte every 2 s while one client asks normally
 //   flood   a chunked body over the limit (413) and a header flood (431), with the memory used
 // Every client is a loopback address of its own (127.x.y.z). Build it in release mode.
@@ -11,12 +12,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +147,14 @@ std::string fmt(int a, int n) {
          std::to_string(n % 250 + 1);
 }
 
+// CPU time of this process (service and clients), user and system.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 long rssKiB() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -212,27 +223,57 @@ std::optional<User> signUp(int port, int group) {
   return User{credentials.value("user-id", ""), credentials.value("token", ""), username};
 }
 
+enum Kind { kRead, kWrite, kSignUp, kKinds };
+
 struct Stats {
   std::vector<double> latencies;
+  std::vector<double> byKind[kKinds];
   long failures = 0;
+
+  void merge(const Stats& o) {
+    latencies.insert(latencies.end(), o.latencies.begin(), o.latencies.end());
+    for (int k = 0; k < kKinds; ++k) byKind[k].insert(byKind[k].end(), o.byKind[k].begin(), o.byKind[k].end());
+    failures += o.failures;
+  }
 };
 
-void printLevel(int clients, double seconds, Stats& s) {
-  std::sort(s.latencies.begin(), s.latencies.end());
-  auto at = [&](double q) { return s.latencies.empty() ? 0 : s.latencies[std::size_t(q * (s.latencies.size() - 1))]; };
-  std::printf("mix  clients %4d  ops/s %8.0f  p50 %7.2f ms  p99 %7.2f ms  failed %ld\n", clients,
-              static_cast<double>(s.latencies.size()) / seconds, at(0.5), at(0.99), s.failures);
+double percentile(std::vector<double>& v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+// cpu: CPU time of the process (service and clients) an operation, which the machine's other
+// load does not change much; load: the machine's load average over the last minute.
+void printLevel(int clients, double seconds, Stats& s, double cpu) {
+  double load[1] = {0};
+  getloadavg(load, 1);
+  std::printf("mix  clients %4d  ops/s %8.0f  p50 %7.2f ms  p99 %7.2f ms  failed %ld  cpu %.2f ms/op  load %.1f\n",
+              clients, static_cast<double>(s.latencies.size()) / seconds, percentile(s.latencies, 0.5),
+              percentile(s.latencies, 0.99), s.failures,
+              s.latencies.empty() ? 0 : 1000 * cpu / static_cast<double>(s.latencies.size()), load[0]);
+  const char* names[kKinds] = {"reads", "writes", "sign-ups"};
+  std::printf("     ");
+  for (int k = 0; k < kKinds; ++k) {
+    std::printf("  %s %zu p50 %.2f p99 %.2f ms", names[k], s.byKind[k].size(), percentile(s.byKind[k], 0.5),
+                percentile(s.byKind[k], 0.99));
+  }
+  std::printf("\n");
 }
 
 // One operation of the app's mix; gives false when it failed.
-bool operation(Connection& c, const User& me, std::mt19937& random, int port, int group) {
+bool operation(Connection& c, const User& me, std::mt19937& random, int port, int group, double signUps,
+               Kind& kind) {
   std::string world = uuid(91, static_cast<int>(random() % kWorlds));
   std::string item = uuid(92, static_cast<int>(random() % kItems));
   std::string who = uuid(90, static_cast<int>(random() % kLikers));
   auto ok = [](int status) { return status == 200; };
-  int pick = static_cast<int>(random() % 100);
+  // signUps percent of the operations are sign-ups; the rest keep their shares.
+  kind = kSignUp;
+  if (std::uniform_real_distribution<double>(0, 100)(random) < signUps) return signUp(port, group).has_value();
+  int pick = 5 + static_cast<int>(random() % 95);
+  kind = pick < 85 ? kRead : kWrite;
   // Lists are read when a screen opens; most calls read one record.
-  if (pick < 5) return signUp(port, group).has_value();
   if (pick < 11) return ok(c.request("GET", "/worlds?category=recent", me.identity()));
   if (pick < 15) return ok(c.request("GET", "/worlds?category=featured", me.identity()));
   if (pick < 19) return ok(c.request("GET", "/worlddrafts?repo=" + me.username, me.identity()));
@@ -255,7 +296,7 @@ bool operation(Connection& c, const User& me, std::mt19937& random, int port, in
   return ok(c.request("PATCH", "/users/self", me.identity(), bio.dump()));
 }
 
-void mix(int port, int clients, double seconds, int level) {
+void mix(int port, int clients, double seconds, int level, double signUps) {
   std::vector<User> users;
   for (int i = 0; i < clients; ++i) {
     if (auto u = signUp(port, 100 + level)) users.push_back(*u);
@@ -266,7 +307,9 @@ void mix(int port, int clients, double seconds, int level) {
   }
   std::mutex merge;
   Stats all;
-  std::atomic<bool> go{false};
+  std::mutex starting;
+  std::condition_variable started;
+  bool go = false;
   std::vector<std::thread> threads;
   for (int i = 0; i < clients; ++i) {
     threads.emplace_back([&, i] {
@@ -275,26 +318,35 @@ void mix(int port, int clients, double seconds, int level) {
       idle.request("GET", "/min-version");  // then kept open, idle
       std::mt19937 random(static_cast<unsigned>(i * 7919 + level));
       Stats mine;
-      while (!go) std::this_thread::yield();
+      {
+        std::unique_lock lock(starting);
+        started.wait(lock, [&] { return go; });
+      }
       auto end = Clock::now() + std::chrono::duration<double>(seconds);
       while (Clock::now() < end) {
         auto t0 = Clock::now();
-        bool ok = operation(work, users[i], random, port, 150 + level);
+        Kind kind;
+        bool ok = operation(work, users[i], random, port, 150 + level, signUps, kind);
         if (ok) {
           mine.latencies.push_back(ms(Clock::now() - t0));
+          mine.byKind[kind].push_back(mine.latencies.back());
         } else {
           ++mine.failures;
         }
       }
       std::lock_guard lock(merge);
-      all.latencies.insert(all.latencies.end(), mine.latencies.begin(), mine.latencies.end());
-      all.failures += mine.failures;
+      all.merge(mine);
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every idle connection is open
-  go = true;
+  double cpu0 = cpuSeconds();
+  {
+    std::lock_guard lock(starting);
+    go = true;
+  }
+  started.notify_all();
   for (auto& t : threads) t.join();
-  printLevel(clients, seconds, all);
+  printLevel(clients, seconds, all, cpuSeconds() - cpu0);
 }
 
 void lists(int port) {
@@ -390,7 +442,7 @@ void flood(int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 5;
+  double seconds = 5, signUps = 5;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -398,8 +450,10 @@ int main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--sign-ups" && i + 1 < argc) {
+      signUps = std::clamp(std::atof(argv[++i]), 0.0, 100.0);
     } else {
-      std::cerr << "usage: oblar-devserver-load [--seconds N] [--only lists|mix|trickle|flood]\n";
+      std::cerr << "usage: oblar-devserver-load [--seconds N] [--only lists|mix|trickle|flood] [--sign-ups PERCENT]\n";
       return 2;
     }
   }
@@ -418,7 +472,8 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "lists") lists(port);
     int level = 0;
     if (only.empty() || only == "mix") {
-      for (int clients : {1, 8, 32, 128}) mix(port, clients, seconds, level++);
+      std::printf("mix: %.1f %% sign-ups\n", signUps);
+      for (int clients : {1, 8, 32, 128}) mix(port, clients, seconds, level++, signUps);
     }
     if (only.empty() || only == "trickle") trickle(port, std::max(seconds, 12.0));
     if (only.empty() || only == "flood") flood(port);

@@ -121,12 +121,14 @@ class OverloadTest : public DevServerTest {
     DevServerOptions o = DevServerTest::options();
     o.http.workers = 1;
     o.http.maxQueued = 1;
+    o.http.slowWorkers = 1;
+    o.http.maxSlowQueued = 1;
     return o;
   }
 };
 
 TEST_F(OverloadTest, AFullQueueAnswers503WithRetryAfter) {
-  // Sign-ups hash their password, which keeps the one worker busy.
+  // Sign-ups hash their password, which keeps the one slow-work worker busy.
   std::string body = R"({"username":"slowpoke","key":"k","dob":"01-01-2000","password":"long enough"})";
   std::string request = "POST /users HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +

@@ -54,5 +54,21 @@ TEST_F(QueryPlanTest, ListRoutesNeverScanTheLikes) {
   }
 }
 
+// Drafts of named authors are found by author, not by walking every draft in order.
+TEST_F(QueryPlanTest, DraftsOfAnAuthorAreFoundByAuthor) {
+  const std::string routes[] = {"/worlddrafts?repo=nova", "/worlddrafts?repo=nova&repo=brick&category=null",
+                                "/itemdrafts?repo=nova", "/itemdrafts?repo=official&category=hair&perpage=5"};
+  const std::regex draftsScan(R"(^SCAN (TABLE )?(worlds|items|w|i)\b)");
+  for (const auto& route : routes) {
+    takePlans();
+    ASSERT_EQ(get(route).status, 200) << route;
+    auto plans = takePlans();
+    EXPECT_FALSE(plans.empty()) << route;
+    for (const auto& [sql, line] : plans) {
+      EXPECT_FALSE(std::regex_search(line, draftsScan)) << route << ": " << line << "\n" << sql;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace oblar::devserver::testing

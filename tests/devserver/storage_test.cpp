@@ -25,6 +25,36 @@ TEST_F(StorageTest, DataOutlivesARestartAndTheSeedIsNotRepeated) {
   EXPECT_EQ(get("/worlds?category=featured").value()["worlds"].size(), 3u);
 }
 
+// Writers that arrive while a batch syncs join the next one: every acknowledged write is kept,
+// and a failed one (a taken title) takes nothing of the others with it.
+TEST_F(StorageTest, ConcurrentWritersAreAllKept) {
+  constexpr int kWriters = 8, kEach = 12;
+  std::vector<Account> writers;
+  for (int w = 0; w < kWriters; ++w) writers.push_back(signUp("writer" + std::to_string(w)));
+  std::vector<std::thread> threads;
+  std::vector<int> kept(kWriters, 0), refused(kWriters, 0);
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      for (int i = 0; i < kEach; ++i) {
+        int status = post("/worlddrafts", json{{"title", "World " + std::to_string(i)}}, &writers[w]).status;
+        status == 200 ? ++kept[w] : ++refused[w];
+        patch("/worlds/" + std::string(kSeedSkyIslands) + "/likes", json{{"value", i % 2 == 0}}, &writers[w]);
+      }
+      refused[w] += post("/worlddrafts", json{{"title", "World 0"}}, &writers[w]).status == 409 ? 0 : 1;
+    });
+  }
+  for (auto& t : threads) t.join();
+  restartServer();
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(kept[w], kEach);
+    EXPECT_EQ(refused[w], 0);
+    auto drafts = get("/worlddrafts?perpage=1000&repo=" + writers[w].username).value()["worlds"];
+    EXPECT_EQ(drafts.size(), static_cast<std::size_t>(kEach)) << writers[w].username;
+  }
+  // Each writer's last like was a removal: the seed's own likes are what is left.
+  EXPECT_EQ(get("/worlds/" + std::string(kSeedSkyIslands)).value()["world"]["likes"], 3);
+}
+
 class UnseededTest : public DevServerTest {
  protected:
   DevServerOptions options() override {
