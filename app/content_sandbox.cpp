@@ -4,6 +4,8 @@
 // prints the node tree and, with --png FILE, draws the screen into a PNG file.
 //
 //   content grid items|grid worlds [--png FILE] [--scale N]
+//   content profile|profile-other|profile-edit face|profile-edit outfit [--png FILE]
+//   content avatar-editor [face|outfit|bio]|copy-market [--png FILE]
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -139,7 +141,9 @@ using namespace oblar;
 using namespace oblar::content_sandbox;
 
 int usage() {
-  fmt::print(stderr, "usage: content grid items|grid worlds [--png FILE [--scale N]]\n");
+  fmt::print(stderr,
+             "usage: content grid items|grid worlds|profile|profile-other|profile-edit face|outfit|"
+             "avatar-editor [face|outfit|bio]|copy-market [--png FILE [--scale N]]\n");
   return 2;
 }
 
@@ -154,13 +158,21 @@ int main(int argc, char** argv) {
       png = argv[++i];
     } else if (arg == "--scale" && i + 1 < argc) {
       scale = std::atof(argv[++i]);
-    } else if (arg == "grid" && i + 1 < argc) {
-      screen = std::string("grid ") + argv[++i];
+    } else if ((arg == "grid" || arg == "profile-edit") && i + 1 < argc) {
+      screen = arg + " " + argv[++i];
+    } else if (arg == "avatar-editor") {
+      screen = arg;
+      if (i + 1 < argc && argv[i + 1][0] != '-') screen += std::string(" ") + argv[++i];
+    } else if (arg == "profile" || arg == "profile-other" || arg == "copy-market") {
+      screen = arg;
     } else {
       return usage();
     }
   }
-  if (screen != "grid items" && screen != "grid worlds") return usage();
+  const bool known = screen == "grid items" || screen == "grid worlds" || screen == "profile" ||
+                     screen == "profile-other" || screen == "profile-edit face" || screen == "profile-edit outfit" ||
+                     screen.rfind("avatar-editor", 0) == 0 || screen == "copy-market";
+  if (!known) return usage();
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     fmt::print(stderr, "content: can't make a temporary folder\n");
@@ -176,7 +188,16 @@ int main(int argc, char** argv) {
       session.world->text().metric = renderer->fontMetric();
     }
     if (!session.signUp("sandbox")) throw std::runtime_error("sign-up through the clients failed");
-    std::shared_ptr<Modal> modal = showGrid(session, screen == "grid items");
+    std::shared_ptr<Modal> modal;
+    if (screen.rfind("grid", 0) == 0) {
+      modal = showGrid(session, screen == "grid items");
+    } else if (screen.rfind("avatar-editor", 0) == 0) {
+      modal = showAvatarEditor(session, screen.size() > 14 ? screen.substr(14) : "");
+    } else if (screen == "copy-market") {
+      modal = showCopyMarket(session);
+    } else {
+      modal = showProfile(session, screen);
+    }
     if (!modal) throw std::runtime_error("the screen could not be shown");
     print(*modal->node(), 0);
     if (renderer) {

@@ -49,5 +49,11 @@ class Session {
 void print(const UINode& node, int depth);
 // The gallery grid of items, or the recent published worlds, settled.
 std::shared_ptr<Modal> showGrid(Session& session, bool items);
+// "profile", "profile-other", "profile-edit face" or "profile-edit outfit", settled.
+std::shared_ptr<Modal> showProfile(Session& session, const std::string& mode);
+// The avatar editor's menu, or with "face", "outfit" or "bio" that screen pushed on it.
+std::shared_ptr<Modal> showAvatarEditor(Session& session, const std::string& screen);
+// The copy market of the seeded lantern.
+std::shared_ptr<Modal> showCopyMarket(Session& session);
 
 }  // namespace oblar::content_sandbox

@@ -66,7 +66,7 @@ void CopyListingBlock::build(const Theme& theme) {
   frame = ui_->createFrame(RgbaColor(0, 0, 0, 150));
   name = ui_->createText("", white);
   supply = ui_->createText("", white, "small");
-  label = ui_->createText("Created by", white, "small");
+  label = ui_->createText("Created by", white, "small");  // the upper block's, before it is filled
   person = ui_->createText("", white, "small");
   buyBtn = ui_->createButton("");
   buyBtn->setColor(theme.colorPositive);
@@ -214,7 +214,7 @@ void ItemCopyMarket::setItem(const std::string& repo, const std::string& name, c
 
 void ItemCopyMarket::fillPrimary(const ItemRecord& item) {
   primaryBlock->fillData(item.name.value_or(""), copy_market::supplyText(item.currentSupply, item.maxSupply),
-                         "Created by", item.repo.value_or(copyInfo_->repo), copy_market::numberText(item.listingPrice));
+                         "Created", item.repo.value_or(copyInfo_->repo), copy_market::numberText(item.listingPrice));
 }
 
 void ItemCopyMarket::refresh() {
