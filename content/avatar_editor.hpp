@@ -21,7 +21,7 @@ class AvatarEditor;
 class AvatarEditorModule;
 
 struct AvatarEditorConfig {
-  std::string bio, discord, tiktok, x, github;
+  std::string bio{}, discord{}, tiktok{}, x{}, github{};
   // The shared instance when null.
   UIKitInstance* uikit = nullptr;
 };

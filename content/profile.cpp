@@ -32,8 +32,9 @@ ProfileConfig ProfileConfig::merge(const Value& table, UIKitInstance* uikit) {
   ProfileConfig c;
   c.uikit = uikit;
   if (auto b = table.get("isLocal").asBool()) c.isLocal = *b;
-  if (auto* t = table.get("userID").asText()) c.userID = *t;
-  if (auto* t = table.get("username").asText()) c.username = *t;
+  const Value userID = table.get("userID"), username = table.get("username");
+  if (auto* t = userID.asText()) c.userID = *t;
+  if (auto* t = username.asText()) c.username = *t;
   return c;
 }
 

@@ -38,8 +38,8 @@ struct Theme;
 
 struct ProfileConfig {
   bool isLocal = true;
-  std::string userID;
-  std::string username;
+  std::string userID{};
+  std::string username{};
   // The shared instance when null.
   UIKitInstance* uikit = nullptr;
 
