@@ -55,6 +55,16 @@ struct ProfileFixture : ContentFixture {
   bool answerInfo(std::string_view id, const std::string& body, int status = 200) {
     return answer(infoPath(id), status, body);
   }
+  // Answers the oldest pending request of that method and exact path.
+  bool answerExact(HttpMethod method, const std::string& p, int status, const std::string& body) {
+    for (std::size_t i = 0; i < http->pendingCount(); ++i) {
+      if (http->pending(i).method == method && path(http->pending(i)) == p) {
+        http->respond(i, status, body);
+        return true;
+      }
+    }
+    return false;
+  }
   int requests(const std::string& prefix) const {
     int n = 0;
     for (const auto& r : http->sent()) n += path(r).rfind(prefix, 0) == 0;
@@ -67,6 +77,19 @@ struct ProfileFixture : ContentFixture {
       if (r.method == method && path(r) == p) out.push_back(r);
     }
     return out;
+  }
+  bool pointer(int event, double x, double y) {
+    const auto& s = world.screen();
+    auto e = std::make_shared<PointerInput>(world, Vec2(x / s.width(), y / s.height()), Vec2(), event != 11, 1);
+    return bus.Send(event, {Value(e)});
+  }
+  void tapAt(double x, double y) {
+    pointer(LocalEvent::Name::PointerDown, x, y);
+    pointer(LocalEvent::Name::PointerUp, x, y);
+  }
+  // A typed character, sent with the privileged interface as the platform does.
+  bool type(const std::string& character) {
+    return bus.Send(LocalEvent::Name::KeyboardInput, access(), {Value(character), Value(0), Value(0), Value(true)});
   }
   bool dragBy(double dx, double dy) {
     auto e = std::make_shared<PointerInput>(world, Vec2(0.5, 0.5), Vec2(dx, dy), true, 1);
