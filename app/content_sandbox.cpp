@@ -3,13 +3,15 @@
 // real clients, shows the chosen screen in a modal on the system UI instance, lets it settle,
 // prints the node tree and, with --png FILE, draws the screen into a PNG file.
 //
-//   content grid items|grid worlds [--png FILE] [--scale N]
+//   content grid items|grid worlds|item-details|world-details [--create] [--screen WxH]
+//           [--png FILE] [--scale N]
 //   content profile|profile-other|profile-edit face|profile-edit outfit [--png FILE]
 //   content avatar-editor [face|outfit|bio]|copy-market [--png FILE]
 #include <fmt/format.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -142,8 +144,10 @@ using namespace oblar::content_sandbox;
 
 int usage() {
   fmt::print(stderr,
-             "usage: content grid items|grid worlds|profile|profile-other|profile-edit face|outfit|"
-             "avatar-editor [face|outfit|bio]|copy-market [--png FILE [--scale N]]\n");
+             "usage: content grid items|grid worlds|item-details|world-details [--create] [--screen WxH] "
+             "[--png FILE [--scale N]]\n"
+             "       content profile|profile-other|profile-edit face|outfit|avatar-editor [face|outfit|bio]|"
+             "copy-market [--png FILE [--scale N]]\n");
   return 2;
 }
 
@@ -152,6 +156,8 @@ int usage() {
 int main(int argc, char** argv) {
   std::string screen, png;
   double scale = 1;
+  double screenW = 1000, screenH = 640;
+  DetailsMode mode = DetailsMode::Explore;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--png" && i + 1 < argc) {
@@ -165,12 +171,19 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] != '-') screen += std::string(" ") + argv[++i];
     } else if (arg == "profile" || arg == "profile-other" || arg == "copy-market") {
       screen = arg;
+    } else if (arg == "item-details" || arg == "world-details") {
+      screen = arg;
+    } else if (arg == "--create") {
+      mode = DetailsMode::Create;
+    } else if (arg == "--screen" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%lfx%lf", &screenW, &screenH) != 2 || screenW < 100 || screenH < 100) return usage();
     } else {
       return usage();
     }
   }
-  const bool known = screen == "grid items" || screen == "grid worlds" || screen == "profile" ||
-                     screen == "profile-other" || screen == "profile-edit face" || screen == "profile-edit outfit" ||
+  const bool known = screen == "grid items" || screen == "grid worlds" || screen == "item-details" ||
+                     screen == "world-details" || screen == "profile" || screen == "profile-other" ||
+                     screen == "profile-edit face" || screen == "profile-edit outfit" ||
                      screen.rfind("avatar-editor", 0) == 0 || screen == "copy-market";
   if (!known) return usage();
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
@@ -188,9 +201,12 @@ int main(int argc, char** argv) {
       session.world->text().metric = renderer->fontMetric();
     }
     if (!session.signUp("sandbox")) throw std::runtime_error("sign-up through the clients failed");
+    session.world->screen().setSize(screenW, screenH);
     std::shared_ptr<Modal> modal;
-    if (screen.rfind("grid", 0) == 0) {
-      modal = showGrid(session, screen == "grid items");
+    if (screen.rfind("grid ", 0) == 0) {
+      modal = showGrid(session, screen == "grid items", mode);
+    } else if (screen == "item-details" || screen == "world-details") {
+      modal = showDetails(session, screen == "item-details", mode);
     } else if (screen.rfind("avatar-editor", 0) == 0) {
       modal = showAvatarEditor(session, screen.size() > 14 ? screen.substr(14) : "");
     } else if (screen == "copy-market") {

@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "content/item_details.hpp"
 #include "platform/platform.hpp"
 #include "platform/world.hpp"
 #include "ui/modal.hpp"
 
 namespace oblar {
 class CurlHttpClient;
+class ItemGrid;
 namespace devserver {
 class DevServer;
 }
@@ -47,8 +49,14 @@ class Session {
 };
 
 void print(const UINode& node, int depth);
-// The gallery grid of items, or the recent published worlds, settled.
-std::shared_ptr<Modal> showGrid(Session& session, bool items);
+// The gallery grid of items, or the recent published worlds, settled. A released cell opens
+// its details in `mode`; `grid` receives the grid when given.
+std::shared_ptr<Modal> showGrid(Session& session, bool items, DetailsMode mode = DetailsMode::Explore,
+                                std::shared_ptr<ItemGrid>* grid = nullptr);
+// Makes a released cell of the grid push its item or world details on the grid's content.
+void openDetailsOnPress(Session& session, const ModalContentPtr& gridContent, ItemGrid& grid, DetailsMode mode);
+// The grid, then the details of one of its cells, released as a user would, settled.
+std::shared_ptr<Modal> showDetails(Session& session, bool items, DetailsMode mode);
 // "profile", "profile-other", "profile-edit face" or "profile-edit outfit", settled.
 std::shared_ptr<Modal> showProfile(Session& session, const std::string& mode);
 // The avatar editor's menu, or with "face", "outfit" or "bio" that screen pushed on it.

@@ -56,10 +56,13 @@ ItemGridPtr makeGrid(Session& s, bool items) {
 
 }  // namespace
 
-std::shared_ptr<Modal> showGrid(Session& s, bool items) {
+std::shared_ptr<Modal> showGrid(Session& s, bool items, DetailsMode mode, ItemGridPtr* out) {
   auto grid = makeGrid(s, items);
+  if (out) *out = grid;
   grid->onPaginationChange = [](int page, int nbPages) { fmt::print("page {} of {}\n", page, nbPages); };
-  auto modal = s.showModal(gridContent(*s.world, grid, items));
+  auto content = gridContent(*s.world, grid, items);
+  openDetailsOnPress(s, content, *grid, mode);
+  auto modal = s.showModal(content);
   if (!s.pump([&] { return settled(*grid); })) fmt::print("the grid did not settle\n");
   // A world without thumbnail keeps its icon: give the others a moment.
   if (!items) s.pump([&] { return thumbnailsShown(*grid); }, 2);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <variant>
 
+#include "content/profile.hpp"
 #include "core/localevent.hpp"
 #include "editor/item_editor.hpp"
 #include "platform/accounts.hpp"
@@ -45,7 +46,10 @@ void Launcher::install(World& world) {
   }
   // The launcher loads the kit with the platform's privilege (the clipboard reads need it).
   world.require<UIKit>(access);
-  world.require<ShellLinks>();
+  // The menu's profile modal shows the local user's profile.
+  world.require<ShellLinks>().profile = [&world, &access](UIKitInstance& ui) -> ModalContentPtr {
+    return world.require<ProfileModule>(access).create(ProfileConfig{.uikit = &ui});
+  };
   world.require<MenuLink>().setLoader([&access](World& w) {
     w.require<MenuModule>(access);
     w.require<ChatModule>(access);
