@@ -61,7 +61,11 @@ ProfileContentPtr ProfileModule::create(const ProfileConfig& config) {
   return content;
 }
 
-ProfileContent::~ProfileContent() { infoRequest_.cancel(); }
+ProfileContent::~ProfileContent() {
+  infoRequest_.cancel();
+  // The panel goes while its object lives: an input that loses the focus saves through it.
+  if (active_ && !gone(active_->node())) active_->node()->remove();
+}
 
 void ProfileContent::build(const ProfileConfig& config) {
   ui_ = config.uikit ? config.uikit : &world_.require<UIKit>().sharedUI();
