@@ -5,8 +5,12 @@
 //
 //   content grid items|grid worlds|item-details|world-details [--create] [--screen WxH]
 //           [--png FILE] [--scale N]
+<<<<<<< HEAD
 //   content profile|profile-other|profile-edit face|profile-edit outfit [--png FILE]
 //   content avatar-editor [face|outfit|bio]|copy-market [--png FILE]
+=======
+//   content worlds|gallery|servers|creations|new-wearable [--png FILE] [--scale N]
+>>>>>>> main
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -17,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -142,12 +147,18 @@ namespace {
 using namespace oblar;
 using namespace oblar::content_sandbox;
 
+const std::set<std::string> kScreens{"worlds", "gallery", "servers", "creations", "new-wearable"};
+
 int usage() {
   fmt::print(stderr,
              "usage: content grid items|grid worlds|item-details|world-details [--create] [--screen WxH] "
              "[--png FILE [--scale N]]\n"
+<<<<<<< HEAD
              "       content profile|profile-other|profile-edit face|outfit|avatar-editor [face|outfit|bio]|"
              "copy-market [--png FILE [--scale N]]\n");
+=======
+             "       content worlds|gallery|servers|creations|new-wearable [--png FILE [--scale N]]\n");
+>>>>>>> main
   return 2;
 }
 
@@ -164,12 +175,18 @@ int main(int argc, char** argv) {
       png = argv[++i];
     } else if (arg == "--scale" && i + 1 < argc) {
       scale = std::atof(argv[++i]);
+<<<<<<< HEAD
     } else if ((arg == "grid" || arg == "profile-edit") && i + 1 < argc) {
       screen = arg + " " + argv[++i];
     } else if (arg == "avatar-editor") {
       screen = arg;
       if (i + 1 < argc && argv[i + 1][0] != '-') screen += std::string(" ") + argv[++i];
     } else if (arg == "profile" || arg == "profile-other" || arg == "copy-market") {
+=======
+    } else if (arg == "grid" && i + 1 < argc) {
+      screen = std::string("grid ") + argv[++i];
+    } else if (screen.empty() && kScreens.count(arg)) {
+>>>>>>> main
       screen = arg;
     } else if (arg == "item-details" || arg == "world-details") {
       screen = arg;
@@ -181,11 +198,18 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
+<<<<<<< HEAD
   const bool known = screen == "grid items" || screen == "grid worlds" || screen == "item-details" ||
                      screen == "world-details" || screen == "profile" || screen == "profile-other" ||
                      screen == "profile-edit face" || screen == "profile-edit outfit" ||
                      screen.rfind("avatar-editor", 0) == 0 || screen == "copy-market";
   if (!known) return usage();
+=======
+  if (screen != "grid items" && screen != "grid worlds" && screen != "item-details" && screen != "world-details" &&
+      !kScreens.count(screen)) {
+    return usage();
+  }
+>>>>>>> main
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     fmt::print(stderr, "content: can't make a temporary folder\n");
@@ -203,7 +227,17 @@ int main(int argc, char** argv) {
     if (!session.signUp("sandbox")) throw std::runtime_error("sign-up through the clients failed");
     session.world->screen().setSize(screenW, screenH);
     std::shared_ptr<Modal> modal;
-    if (screen.rfind("grid ", 0) == 0) {
+    if (screen == "worlds") {
+      modal = showWorlds(session);
+    } else if (screen == "gallery") {
+      modal = showGallery(session);
+    } else if (screen == "servers") {
+      modal = showServers(session);
+    } else if (screen == "creations") {
+      modal = showCreations(session, "sandbox");
+    } else if (screen == "new-wearable") {
+      modal = showNewWearable(session, "sandbox");
+    } else if (screen.rfind("grid ", 0) == 0) {
       modal = showGrid(session, screen == "grid items", mode);
     } else if (screen == "item-details" || screen == "world-details") {
       modal = showDetails(session, screen == "item-details", mode);

@@ -124,11 +124,13 @@ const SeedWorld kWorlds[] = {
      "2024-03-25T20:00:00Z", true, {30, 30, 60}, {180, 180, 220}},
 };
 
+// Addresses start with a region token, which the server list shows as a mark.
 const SeedServer kServers[] = {
-    {"127.0.0.1:21001", kSkyIslands, 5, 16, false},
-    {"127.0.0.1:21002", kSkyIslands, 0, 16, false},
-    {"127.0.0.1:21003", kLavaRun, 1, 8, true},
-    {"127.0.0.1:21004", kCozyVillage, 3, 12, false},
+    {"us-1:127.0.0.1:21001", kSkyIslands, 5, 16, false},
+    {"sg-1:127.0.0.1:21002", kSkyIslands, 0, 16, false},
+    {"eu-1:127.0.0.1:21005", kSkyIslands, 2, 16, true},
+    {"eu-1:127.0.0.1:21003", kLavaRun, 1, 8, true},
+    {"us-1:127.0.0.1:21004", kCozyVillage, 3, 12, false},
 };
 
 // (user, world) and (user, item) likes.

@@ -1,6 +1,8 @@
 #include "platform/platform.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "platform/accounts.hpp"
@@ -37,6 +39,18 @@ void Platform::checkSystemAccess(const SystemAccess& a, std::string_view operati
 
 void Platform::setHttpClient(std::unique_ptr<HttpClient> client) {
   http_ = client ? std::move(client) : std::make_unique<OfflineHttpClient>();
+}
+
+void Platform::setWebAppAddress(std::string address) {
+  const std::string_view scheme = "https://";
+  const bool printable = std::all_of(address.begin(), address.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u != 0x7f;
+  });
+  if (address.size() <= scheme.size() || address.compare(0, scheme.size(), scheme) != 0 || !printable) {
+    throw std::invalid_argument("the web app's address must be an https address: " + address);
+  }
+  webAppAddress_ = std::move(address);
 }
 
 }  // namespace oblar

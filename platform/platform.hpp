@@ -87,6 +87,11 @@ class Platform {
   // The tag that the server-list request passes on to the web service.
   const std::string& serverTag() const { return serverTag_; }
   void setServerTag(std::string tag) { serverTag_ = std::move(tag); }
+  // The web app, which world launch links open: an https address.
+  static constexpr std::string_view kDefaultWebAppAddress = "https://app.oblar.app/";
+  const std::string& webAppAddress() const { return webAppAddress_; }
+  // Raises std::invalid_argument for an address that is not https or holds a space or control.
+  void setWebAppAddress(std::string address);
 
  private:
   SystemAccess access_;
@@ -98,6 +103,7 @@ class Platform {
   std::unique_ptr<AppBundle> bundle_;
   std::unique_ptr<HttpClient> http_;
   std::string serverTag_;
+  std::string webAppAddress_{kDefaultWebAppAddress};
   std::optional<int> utcOffsetMinutes_;
 };
 

@@ -106,10 +106,12 @@ TEST_F(WorldsTest, ThumbnailsAndServers) {
   EXPECT_EQ(get("/world-thumbnail/nope").status, 404);
 
   json servers = get("/servers?worldID=" + std::string(kSeedSkyIslands) + "&tag=any").value()["servers"];
-  ASSERT_EQ(servers.size(), 2u);
-  EXPECT_EQ(servers[0], json({{"address", "127.0.0.1:21001"}, {"players", 5}, {"max-players", 16}}));
+  ASSERT_EQ(servers.size(), 3u);
+  EXPECT_EQ(servers[0], json({{"address", "us-1:127.0.0.1:21001"}, {"players", 5}, {"max-players", 16}}));
   EXPECT_EQ(servers[1],
-            json({{"address", "127.0.0.1:21002"}, {"max-players", 16}}));  // zero players left out
+            json({{"address", "eu-1:127.0.0.1:21005"}, {"players", 2}, {"max-players", 16}, {"dev-mode", true}}));
+  EXPECT_EQ(servers[2],
+            json({{"address", "sg-1:127.0.0.1:21002"}, {"max-players", 16}}));  // zero players left out
   json lava = get("/servers?worldID=10000000-0000-4000-8000-000000000003").value()["servers"];
   EXPECT_EQ(lava[0]["dev-mode"], true);
   json none = get("/servers?worldID=" + std::string(kSeedCloudGarden)).value();
