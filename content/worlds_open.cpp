@@ -1,6 +1,7 @@
 // A world opened from the Worlds browser: its details with "Servers" and "Launch".
 #include <exception>
 
+#include "content/profile.hpp"
 #include "content/server_list.hpp"
 #include "content/world_details.hpp"
 #include "content/worlds.hpp"
@@ -15,6 +16,13 @@ void WorldsScreen::openWorld(const GridCellPtr& cell) {
   config.title = cell->title.value_or("");
   config.mode = DetailsMode::Explore;
   config.uikit = &ui();
+  // The author button opens the author's profile.
+  World* world = &world_;
+  const SystemAccess* access = &access_;
+  config.createProfile = [world, access](const ProfileRequest& r) -> ModalContentPtr {
+    return world->require<ProfileModule>(*access).create(
+        ProfileConfig{.isLocal = false, .userID = r.userID, .username = r.username, .uikit = r.uikit});
+  };
   auto details = world_.require<WorldDetailsModule>().create(config);
   details->loadCell(cell);
 

@@ -289,7 +289,9 @@ TEST_F(ProfileTest, FriendButtonTable) {
     const auto before = sentTo(HttpMethod::Post, "/friend-request").size();
     p->friendButton->release();
     EXPECT_EQ(sentTo(HttpMethod::Post, "/friend-request").size(), before + (c.action ? 1 : 0));
-    if (c.action) ASSERT_TRUE(answer("/friend-request", 200, "{}"));
+    if (c.action) {
+      ASSERT_TRUE(answer("/friend-request", 200, "{}"));
+    }
   }
 }
 
