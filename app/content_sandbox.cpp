@@ -5,12 +5,9 @@
 //
 //   content grid items|grid worlds|item-details|world-details [--create] [--screen WxH]
 //           [--png FILE] [--scale N]
-<<<<<<< HEAD
 //   content profile|profile-other|profile-edit face|profile-edit outfit [--png FILE]
 //   content avatar-editor [face|outfit|bio]|copy-market [--png FILE]
-=======
 //   content worlds|gallery|servers|creations|new-wearable [--png FILE] [--scale N]
->>>>>>> main
 #include <fmt/format.h>
 #include <stdlib.h>
 
@@ -153,12 +150,9 @@ int usage() {
   fmt::print(stderr,
              "usage: content grid items|grid worlds|item-details|world-details [--create] [--screen WxH] "
              "[--png FILE [--scale N]]\n"
-<<<<<<< HEAD
              "       content profile|profile-other|profile-edit face|outfit|avatar-editor [face|outfit|bio]|"
-             "copy-market [--png FILE [--scale N]]\n");
-=======
+             "copy-market [--png FILE [--scale N]]\n"
              "       content worlds|gallery|servers|creations|new-wearable [--png FILE [--scale N]]\n");
->>>>>>> main
   return 2;
 }
 
@@ -175,18 +169,14 @@ int main(int argc, char** argv) {
       png = argv[++i];
     } else if (arg == "--scale" && i + 1 < argc) {
       scale = std::atof(argv[++i]);
-<<<<<<< HEAD
     } else if ((arg == "grid" || arg == "profile-edit") && i + 1 < argc) {
       screen = arg + " " + argv[++i];
     } else if (arg == "avatar-editor") {
       screen = arg;
       if (i + 1 < argc && argv[i + 1][0] != '-') screen += std::string(" ") + argv[++i];
     } else if (arg == "profile" || arg == "profile-other" || arg == "copy-market") {
-=======
-    } else if (arg == "grid" && i + 1 < argc) {
-      screen = std::string("grid ") + argv[++i];
+      screen = arg;
     } else if (screen.empty() && kScreens.count(arg)) {
->>>>>>> main
       screen = arg;
     } else if (arg == "item-details" || arg == "world-details") {
       screen = arg;
@@ -198,18 +188,11 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-<<<<<<< HEAD
   const bool known = screen == "grid items" || screen == "grid worlds" || screen == "item-details" ||
                      screen == "world-details" || screen == "profile" || screen == "profile-other" ||
                      screen == "profile-edit face" || screen == "profile-edit outfit" ||
-                     screen.rfind("avatar-editor", 0) == 0 || screen == "copy-market";
+                     screen.rfind("avatar-editor", 0) == 0 || screen == "copy-market" || kScreens.count(screen);
   if (!known) return usage();
-=======
-  if (screen != "grid items" && screen != "grid worlds" && screen != "item-details" && screen != "world-details" &&
-      !kScreens.count(screen)) {
-    return usage();
-  }
->>>>>>> main
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     fmt::print(stderr, "content: can't make a temporary folder\n");
