@@ -1,6 +1,6 @@
-// The UI kit with N nodes: a press (the hit test), a layout pass over N children and building
-// N nodes, each beside the plain work it stands for (a scan of the same rectangles, the
-// children's placement callbacks called in a loop).
+// The UI kit with N nodes: a press (two hit tests, down and up), a layout pass over N children
+// and building N nodes, each beside the plain work it stands for (a scan of the same
+// rectangles, the children's placement callbacks called in a loop).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -54,6 +54,20 @@ void BM_UIPress(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same press while an object elsewhere in the scene moves every time: each node's cached
+// rectangle is checked against its object's version, none recomputed.
+void BM_UIPressBusyScene(benchmark::State& state) {
+  Kit kit(static_cast<int>(state.range(0)));
+  auto mover = SceneObject::create();
+  kit.world.root()->addChild(mover);
+  double x = 0;
+  for (auto _ : state) {
+    mover->setLocalPosition({x += 1, 0, 0});
+    benchmark::DoNotOptimize(kit.tap(55, 5));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The same rectangles scanned in a plain loop, nearest first.
 void BM_PlainRectScan(benchmark::State& state) {
   struct Rect {
@@ -101,6 +115,7 @@ void BM_UIBuildNodes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_UIPress)->Arg(500)->Arg(1500)->Arg(5000);
+BENCHMARK(BM_UIPressBusyScene)->Arg(500)->Arg(1500)->Arg(5000);
 BENCHMARK(BM_PlainRectScan)->Arg(500)->Arg(1500)->Arg(5000);
 BENCHMARK(BM_UILayoutPass)->Arg(500)->Arg(1500)->Arg(5000);
 BENCHMARK(BM_PlainPlacementCallbacks)->Arg(500)->Arg(1500)->Arg(5000);

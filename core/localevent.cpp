@@ -17,8 +17,9 @@ struct LocalEventListener::Lists {
     std::array<Shared, 44> reserved;
     std::map<EventName, Shared> custom;
 
-    Shared* find(const EventName& name) {
-      if (auto n = name.reserved()) return reserved[*n] ? &reserved[*n] : nullptr;
+    Shared* find(const EventName& name) { return find(name, name.reserved()); }
+    Shared* find(const EventName& name, std::optional<int> number) {
+      if (number) return reserved[*number] ? &reserved[*number] : nullptr;
       auto it = custom.find(name);
       return it == custom.end() ? nullptr : &it->second;
     }
@@ -45,16 +46,12 @@ constexpr std::array<std::string_view, 43> kNames = {
     "SetChatTextInput", "CppMenuStateChanged", "LocalAvatarUpdate"};
 
 // Every reserved name but SensitivityUpdated runs under the execution limiter.
-bool isLimited(const EventName& name) {
-  auto n = name.reserved();
-  return n && *n != LocalEvent::Name::SensitivityUpdated;
-}
+bool isLimited(std::optional<int> n) { return n && *n != LocalEvent::Name::SensitivityUpdated; }
 
 // NaN equals no name, not even itself: no list can be kept under it.
 bool isUsable(const EventName& name) { return name == name; }
 
-bool isReservedToSystem(const EventName& name) {
-  auto n = name.reserved();
+bool isReservedToSystem(std::optional<int> n) {
   return n && (*n == LocalEvent::Name::KeyboardInput || *n == LocalEvent::Name::LocalAvatarUpdate);
 }
 
@@ -114,34 +111,38 @@ LocalEventListenerPtr LocalEvent::listenCallback(EventName name, Callback callba
   return listener;
 }
 
-bool LocalEvent::Send(const EventName& name, Args args) { return sendEvent(name, nullptr, std::move(args)); }
+bool LocalEvent::Send(const EventName& name, const Args& args) { return deliver(name, nullptr, args); }
 
-bool LocalEvent::Send(const EventName& name, const SystemAccess& access, Args args) {
-  return sendEvent(name, &access, std::move(args));
+bool LocalEvent::Send(const EventName& name, const SystemAccess& access, const Args& args) {
+  return deliver(name, &access, args);
 }
 
 bool LocalEvent::sendEvent(const EventName& name, const SystemAccess* access, Args args) {
+  return deliver(name, access, args);
+}
+
+bool LocalEvent::deliver(const EventName& name, const SystemAccess* access, const Args& args) {
   // Keep the lists alive even if a listener ends the bus's world mid-dispatch.
   auto keep = lists_;
   if (!isUsable(name)) return false;
+  const auto number = name.reserved();
   const bool privileged = access && world_.platform().isSystemAccess(access);
-  const Dispatch how{isReservedToSystem(name) && !privileged, isLimited(name)};
+  const Dispatch how{number, isReservedToSystem(number) && !privileged, isLimited(number)};
   if (dispatch(true, name, how, args)) return true;
   return dispatch(false, name, how, args);
 }
 
-bool LocalEvent::dispatch(bool systemMap, const EventName& name, Dispatch how, const Args& args) {
-  auto* shared = (systemMap ? lists_->system : lists_->regular).find(name);
+bool LocalEvent::dispatch(bool systemMap, const EventName& name, const Dispatch& how, const Args& args) {
+  auto* shared = (systemMap ? lists_->system : lists_->regular).find(name, how.reserved);
   if (!shared) return false;
   if (how.denied) throw ScriptError("not allowed to send this localevent without access to System");
   const LocalEventListener::Lists::Shared snapshot = *shared;
-  bool captured = false;
   for (const auto& l : *snapshot) {
     if (l->removed_ || l->paused.value_or(false) || !l->callback) continue;
-    auto callback = l->callback;  // the callback may replace itself
-    Value result;
+    // The callback is called where it stands (see ListenerCallback), its answer read in place.
+    bool captures = false;
     if (how.limited) {
-      if (auto err = ScriptLimiter::run([&] { result = callback(args); })) {
+      if (auto err = ScriptLimiter::run([&] { captures = l->callback(args).isTrue(); })) {
         if (l->system_) {
           world_.console().print("❌ " + *err);
         } else {
@@ -152,14 +153,11 @@ bool LocalEvent::dispatch(bool systemMap, const EventName& name, Dispatch how, c
         continue;
       }
     } else {
-      result = callback(args);
+      captures = l->callback(args).isTrue();
     }
-    if (result.isTrue()) {
-      captured = true;
-      break;
-    }
+    if (captures) return true;
   }
-  return captured;
+  return false;
 }
 
 }  // namespace oblar

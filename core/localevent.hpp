@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/event_sink.hpp"
@@ -27,9 +29,55 @@ struct ListenConfig {
   const SystemAccess* system = nullptr;
 };
 
+// A listener's callback: an open field the caller may empty or replace at any time, from inside
+// the call too. Each call runs the callback the field holds then; one replaced while it runs is
+// kept until its last running call returns, so a dispatch calls it in place without a copy.
+class ListenerCallback {
+ public:
+  using Function = std::function<Value(const Args&)>;
+
+  ListenerCallback() = default;
+  explicit ListenerCallback(Function fn) { replace(std::move(fn)); }
+  ListenerCallback(const ListenerCallback&) = delete;
+  ListenerCallback& operator=(const ListenerCallback&) = delete;
+
+  template <class F>
+    requires std::is_constructible_v<Function, F&&>
+  ListenerCallback& operator=(F&& fn) {
+    replace(Function(std::forward<F>(fn)));
+    return *this;
+  }
+  explicit operator bool() const { return fn_ && *fn_; }
+  Value operator()(const Args& args) {
+    if (!fn_) throw std::bad_function_call();
+    Function& fn = *fn_;
+    ++running_;
+    const Running done{*this};
+    return fn(args);
+  }
+
+ private:
+  struct Running {
+    ListenerCallback& slot;
+    ~Running() {
+      if (--slot.running_ > 0 || slot.retired_.empty()) return;
+      // Taken out first, so a retired function's end can't reach the list it is freed from.
+      auto retired = std::exchange(slot.retired_, {});
+    }
+  };
+  void replace(Function fn) {
+    if (running_ > 0 && fn_) retired_.push_back(std::move(fn_));
+    fn_ = fn ? std::make_unique<Function>(std::move(fn)) : nullptr;
+  }
+
+  std::unique_ptr<Function> fn_;
+  std::vector<std::unique_ptr<Function>> retired_;
+  int running_ = 0;
+};
+
 class LocalEventListener : public Object {
  public:
-  using Callback = std::function<Value(const Args&)>;
+  using Callback = ListenerCallback::Function;
 
   std::string_view typeName() const override {
     return system_ ? "LocalEventSystemListener" : "LocalEventListener";
@@ -41,7 +89,7 @@ class LocalEventListener : public Object {
   bool isSystem() const { return system_; }
 
   // Open to the caller; the dispatch reads them when the listener's turn comes.
-  Callback callback;
+  ListenerCallback callback;
   std::optional<bool> paused;
 
   void Remove();
@@ -115,12 +163,12 @@ class LocalEvent final : public EventSink {
   }
 
   // Delivers the event, system listeners first; true when a listener captured it.
-  bool Send(const EventName& name, Args args = {});
+  bool Send(const EventName& name, const Args& args = {});
   // The same, proving the sender's privilege.
-  bool Send(const EventName& name, const SystemAccess& access, Args args = {});
-  bool send(const EventName& name, Args args = {}) { return Send(name, std::move(args)); }
-  bool send(const EventName& name, const SystemAccess& access, Args args = {}) {
-    return Send(name, access, std::move(args));
+  bool Send(const EventName& name, const SystemAccess& access, const Args& args = {});
+  bool send(const EventName& name, const Args& args = {}) { return Send(name, args); }
+  bool send(const EventName& name, const SystemAccess& access, const Args& args = {}) {
+    return Send(name, access, args);
   }
 
   bool sendEvent(const EventName& name, const SystemAccess* access, Args args) override;
@@ -130,10 +178,12 @@ class LocalEvent final : public EventSink {
   LocalEventListenerPtr listenCallback(EventName name, Callback callback, ListenConfig config);
   // What a send decides once for both maps.
   struct Dispatch {
-    bool denied;   // reserved to System and sent without its access
-    bool limited;  // listeners run under the execution limiter
+    std::optional<int> reserved;  // the name's number when it is reserved
+    bool denied;                  // reserved to System and sent without its access
+    bool limited;                 // listeners run under the execution limiter
   };
-  bool dispatch(bool systemMap, const EventName& name, Dispatch how, const Args& args);
+  bool deliver(const EventName& name, const SystemAccess* access, const Args& args);
+  bool dispatch(bool systemMap, const EventName& name, const Dispatch& how, const Args& args);
 
   template <class F>
   static Callback adapt(F&& f) {

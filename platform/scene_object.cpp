@@ -127,12 +127,14 @@ void SceneObject::setScene(SceneObject* scene) {
 }
 
 void SceneObject::invalidateWorld() {
+  noteChange();
   if (!worldValid_) return;
   std::vector<SceneObject*> stack{this};
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
     o->worldValid_ = false;
+    ++o->version_;
     for (const auto& c : o->children_) {
       if (c->worldValid_) stack.push_back(c.get());
     }

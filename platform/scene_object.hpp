@@ -3,6 +3,7 @@
 // fields and typed extension slots.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,6 +65,11 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   bool isInScene() const { return scene_ != nullptr; }
   // That scene root, or null. Kept up to date on every attach and detach, so it costs O(1).
   const SceneObject* sceneRoot() const { return scene_; }
+  // Change counts for caches of where objects stand: an object's moves whenever its world
+  // transform or assigned collision box may have changed; a scene root's whenever that of an
+  // object in its scene moved (an attach into the scene included).
+  std::uint64_t placementVersion() const { return version_; }
+  std::uint64_t sceneChanges() const { return sceneChanges_; }
 
   // Local transform. Writing one fires the watchers of that field.
   const Vec3& localPosition() const { return localPosition_; }
@@ -148,7 +154,10 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   std::optional<AxisBox> collisionBox() const;
   // The box set on the object alone; absent when none was set.
   const std::optional<AxisBox>& assignedCollisionBox() const { return physics_.box; }
-  void setCollisionBox(std::optional<AxisBox> box) { physics_.box = box; }
+  void setCollisionBox(std::optional<AxisBox> box) {
+    physics_.box = box;
+    noteChange();
+  }
   const Vec3& velocity() const { return physics_.velocity; }
   void setVelocity(const Vec3& v);
   const Vec3& motion() const { return physics_.motion; }
@@ -213,6 +222,10 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   const WorldCache& cachedWorld() const;
   // Marks the object and its subtree for recomputation (a marked object's subtree is marked).
   void invalidateWorld();
+  void noteChange() {
+    ++version_;
+    if (scene_) ++scene_->sceneChanges_;
+  }
   // Sets the scene root of the object and its subtree (which always share it).
   void setScene(SceneObject* scene);
   void notify(WatchedField field);
@@ -224,6 +237,8 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   SceneObject* scene_ = nullptr;
   mutable WorldCache cache_;
   mutable bool worldValid_ = false;
+  std::uint64_t version_ = 0;
+  std::uint64_t sceneChanges_ = 0;
   std::weak_ptr<SceneObject> parent_;
   std::vector<std::shared_ptr<SceneObject>> children_;
   Vec3 localPosition_;

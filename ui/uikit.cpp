@@ -22,7 +22,10 @@ struct NodeLink {
   NodeLink(std::weak_ptr<UINode> n, std::weak_ptr<uikit::Shared::Links> l, std::uint64_t s)
       : node(std::move(n)), links(std::move(l)), seq(s) {}
   ~NodeLink() {
-    if (auto l = links.lock()) l->objects.erase(seq);
+    if (auto l = links.lock()) {
+      l->objects.erase(seq);
+      l->relinked = true;
+    }
   }
   NodeLink(const NodeLink&) = delete;
   NodeLink& operator=(const NodeLink&) = delete;
@@ -214,6 +217,7 @@ void UIKitInstance::link(SceneObject& object, const std::shared_ptr<UINode>& nod
   const std::uint64_t seq = links.next++;
   object.emplaceExtension<NodeLink>(node, ui->shared_->links, seq);
   links.objects.emplace(seq, &object);
+  links.relinked = true;
 }
 
 void UIKitInstance::unlink(SceneObject& object) { object.removeExtension<NodeLink>(); }
@@ -239,11 +243,7 @@ void UIKitInstance::unfocusFocused() {
   if (auto input = std::exchange(shared_->focused, nullptr)) contain([&] { input->unfocus(); });
 }
 
-bool UIKitInstance::contain(const std::function<void()>& handler) {
-  auto error = ScriptLimiter::run(handler);
-  if (error) world_.console().print("❌ " + *error);
-  return !error;
-}
+void UIKitInstance::report(const std::string& error) { world_.console().print("❌ " + error); }
 
 Vec3 UIKitInstance::restPosition() const {
   const auto& s = world_.screen();

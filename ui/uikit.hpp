@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/camera.hpp"
+#include "platform/script.hpp"
 #include "platform/text_label.hpp"
 #include "ui/uikit_combo_box.hpp"
 #include "ui/uikit_kinds.hpp"
@@ -46,8 +47,26 @@ struct Shared {
   // Every object of both instances that points back at its node, in link order: the
   // candidates of the hit test. An object leaves it when it is unlinked or destroyed.
   struct Links {
+    // An object's screen rectangle as last computed (rounded outwards), kept apart from the
+    // rest so the scan reads 16 bytes an object.
+    struct Box {
+      float x0, y0, x1, y1;
+    };
+    // The object, and its placement version when its box was computed.
+    struct Entry {
+      SceneObject* object;
+      std::uint64_t version;
+      bool always;  // no assigned collision box: computed on every test
+    };
     std::map<std::uint64_t, SceneObject*> objects;
     std::uint64_t next = 0;
+    // The boxes in link order, rebuilt after a link change and checked against each object's
+    // version after any change in the scene (`seen` is the scene's count then).
+    std::vector<Box> boxes;
+    std::vector<Entry> entries;
+    std::vector<std::size_t> always;
+    bool relinked = true;
+    std::uint64_t seen = 0;
   };
   std::shared_ptr<Links> links = std::make_shared<Links>();
 };
@@ -164,7 +183,13 @@ class UIKitInstance : public std::enable_shared_from_this<UIKitInstance> {
   void unfocusFocused();
   // Runs a handler of the screens; an error it raises is printed as "❌ <error>" and goes no
   // further, so the kit's own listeners keep routing. Gives false when it failed.
-  bool contain(const std::function<void()>& handler);
+  template <class F>
+  bool contain(F&& handler) {
+    auto error = ScriptLimiter::run(handler);
+    if (error) report(*error);
+    return !error;
+  }
+  void report(const std::string& error);
 
   void eraseRootChild(const UINode& node);
   void forget(const UINode& node);

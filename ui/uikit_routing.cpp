@@ -1,6 +1,7 @@
 // Pointer routing: the hit test, and the press, release, drag and cancel of the one pointer
 // an instance follows.
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/sfx.hpp"
@@ -14,35 +15,96 @@ namespace oblar {
 
 namespace {
 
-// Whether the point may fall inside the object's collision box as drawn: its world box's XY
-// extent, taken straight from the cached world transform. Never false for a real hit.
-bool mayCover(const SceneObject& object, double x, double y) {
-  const auto box = object.collisionBox();
-  if (!box) return false;
+using Links = uikit::Shared::Links;
+
+float below(double v) {
+  const float f = static_cast<float>(v);
+  return f > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float above(double v) {
+  const float f = static_cast<float>(v);
+  return f < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+// The XY extent of the object's collision box as drawn (its world box, from the cached world
+// transform), with a little slack so that it is never short of a real hit; empty without a box.
+void place(Links::Box& box, Links::Entry& entry) {
+  const SceneObject& object = *entry.object;
+  entry.version = object.placementVersion();
+  entry.always = !object.assignedCollisionBox();
   const Affine world = object.worldTransform();
-  const Vec3 c = box->center(), h = box->size() * 0.5;
+  const auto extent = object.collisionBox();
+  if (!extent) {
+    box = {1, 1, -1, -1};
+    return;
+  }
+  const Vec3 c = extent->center(), h = extent->size() * 0.5;
   const double cx = world.m[0] * c.x + world.m[1] * c.y + world.m[2] * c.z + world.t.x;
   const double cy = world.m[3] * c.x + world.m[4] * c.y + world.m[5] * c.z + world.t.y;
-  const double hx = std::fabs(world.m[0]) * h.x + std::fabs(world.m[1]) * h.y + std::fabs(world.m[2]) * h.z;
-  const double hy = std::fabs(world.m[3]) * h.x + std::fabs(world.m[4]) * h.y + std::fabs(world.m[5]) * h.z;
+  double hx = std::fabs(world.m[0]) * h.x + std::fabs(world.m[1]) * h.y + std::fabs(world.m[2]) * h.z;
+  double hy = std::fabs(world.m[3]) * h.x + std::fabs(world.m[4]) * h.y + std::fabs(world.m[5]) * h.z;
   const double slack = 1e-9 * (1 + std::fabs(cx) + std::fabs(cy) + hx + hy);
-  return std::fabs(x - cx) <= hx + slack && std::fabs(y - cy) <= hy + slack;
+  hx += slack;
+  hy += slack;
+  box = {below(cx - hx), below(cy - hy), above(cx + hx), above(cy + hy)};
+}
+
+// Brings the boxes up to date: all of them after a link change, those whose object moved after
+// a change in the scene, those without an assigned box always, and no other while the scene
+// stands still.
+void refresh(Links& links, const SceneObject& scene) {
+  bool changed = false;
+  if (links.relinked) {
+    links.boxes.resize(links.objects.size());
+    links.entries.clear();
+    for (const auto& [seq, object] : links.objects) {
+      links.entries.push_back({object, 0, false});
+      place(links.boxes[links.entries.size() - 1], links.entries.back());
+    }
+    links.relinked = false;
+    changed = true;
+  } else if (links.seen != scene.sceneChanges()) {
+    for (std::size_t i = 0; i < links.entries.size(); ++i) {
+      auto& e = links.entries[i];
+      if (e.version != e.object->placementVersion()) {
+        place(links.boxes[i], e);
+        changed = true;
+      }
+    }
+  }
+  links.seen = scene.sceneChanges();
+  if (changed) {
+    links.always.clear();
+    for (std::size_t i = 0; i < links.entries.size(); ++i) {
+      if (links.entries[i].always) links.always.push_back(i);
+    }
+  }
+  for (std::size_t i : links.always) place(links.boxes[i], links.entries[i]);
 }
 
 }  // namespace
 
 std::optional<UIKitInstance::Hit> UIKitInstance::hitTest(const PointerInput& event) const {
   // The kit's objects stand in front of an orthographic camera looking along +Z, so a press
-  // is a point: a 2D scan of the linked objects, an exact ray test only under the point.
+  // is a point: a scan of the linked objects' cached screen boxes, an exact ray test only
+  // under the point.
   const auto& s = world_.screen();
   const Vec3 origin((event.x - 0.5) * s.width(), (event.y - 0.5) * s.height(), 0);
   const SceneRay ray(origin, {0, 0, 1});
+  const SceneObject* scene = world_.root().get();
+  auto& links = *shared_->links;
+  refresh(links, *scene);
   std::optional<RayImpact> best;
-  for (const auto& [seq, object] : shared_->links->objects) {
-    if (object->sceneRoot() != world_.root().get() || object->physicsKind() == PhysicsKind::Disabled ||
-        !object->collisionGroups().has(uikit::UI_COLLISION_GROUP) || !mayCover(*object, origin.x, origin.y))
+  const double x = origin.x, y = origin.y;
+  for (std::size_t i = 0; i < links.boxes.size(); ++i) {
+    const auto& b = links.boxes[i];
+    if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
+    const SceneObject& object = *links.entries[i].object;
+    if (object.sceneRoot() != scene || object.physicsKind() == PhysicsKind::Disabled ||
+        !object.collisionGroups().has(uikit::UI_COLLISION_GROUP))
       continue;
-    auto impact = ray.castAgainst(*object);
+    auto impact = ray.castAgainst(object);
     if (impact && (!best || impact->distance < best->distance)) best = std::move(impact);
   }
   if (!best) return std::nullopt;

@@ -212,6 +212,43 @@ TEST_F(BusTest, PauseAndResumeKeepThePlace) {
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "c", "a", "b2", "c"}));
 }
 
+TEST_F(BusTest, ACallbackReplacedOrEmptiedDuringItsCallFinishesIt) {
+  // The running callback reads its own captures after its field changed (the sanitizer sees a
+  // freed one); later calls, a nested send's included, take what the field holds then.
+  struct Case {
+    const char* what;
+    bool empty;   // empties the field, else replaces it
+    bool nested;  // sends again from inside, after the change
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"replaced", false, false, {"old tagged", "after", "new", "after"}},
+      {"emptied", true, false, {"old tagged", "after", "after"}},
+      {"replaced, then a nested send", false, true, {"new", "after", "old tagged", "after", "new", "after"}},
+  };
+  for (const auto& c : cases) {
+    Bus t;
+    LocalEventListenerPtr l;
+    const std::string tag = "old tagged with a long text that lives on the heap";
+    l = t.bus.Listen("e", [&t, &l, &c, tag](const Args&) {
+      if (c.empty) {
+        l->callback = nullptr;
+      } else {
+        l->callback = [&t](const Args&) -> Value {
+          t.calls.push_back("new");
+          return {};
+        };
+      }
+      if (c.nested) t.bus.Send("e");
+      t.calls.push_back(tag.substr(0, 10));
+    });
+    t.add("e", "after");
+    t.bus.Send("e");
+    t.bus.Send("e");
+    EXPECT_EQ(t.calls, c.calls) << c.what;
+  }
+}
+
 TEST_F(BusTest, LimiterDisablesFailingRegularListener) {
   bus.Listen(Name::Tick, [](const Args&) -> Value { throw ScriptError("boom"); });
   add(Name::Tick, "other");

@@ -153,6 +153,85 @@ TEST_F(UIKitRoutingTest, TheNodeAttachedLaterIsHitFirst) {
   EXPECT_EQ(log, "front back ");
 }
 
+TEST_F(UIKitRoutingTest, ANodeIsHitWhereItNowIs) {
+  // A 50 x 50 frame at (0, 0) in a holder at the origin, pressed once so the hit test has
+  // placed it; then each change, a press where the frame now is, and one where it was.
+  struct Scene {
+    UINodePtr holder, other;
+    SceneObjectPtr plain;  // a plain scene object under the root, at the origin
+    std::shared_ptr<FrameNode> frame;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> change;
+    Vec2 now;     // a point on the frame now
+    Vec2 before;  // a point it no longer covers, or on it as before
+    bool stillAtBefore;
+  };
+  const Case cases[] = {
+      {"moved", [](Scene& s) { s.frame->setPos(200, 100); }, {225, 125}, {25, 25}, false},
+      {"its parent moved", [](Scene& s) { s.holder->setPos(300, 0); }, {325, 25}, {25, 25}, false},
+      {"moved through its object",
+       [](Scene& s) { s.frame->object()->setLocalPosition({600, 0, s.frame->pos().z}); }, {625, 25}, {25, 25},
+       false},
+      {"the instance's root moved",
+       [](Scene& s) {
+         auto root = UIFixture::rootOf(*s.holder);
+         root->setLocalPosition(root->localPosition() + Vec3(100, 50, 0));
+       },
+       {125, 75}, {25, 25}, false},
+      {"under another node", [](Scene& s) { s.frame->setParent(s.other); }, {425, 425}, {25, 25}, false},
+      {"under a plain object that then moved",
+       [](Scene& s) {
+         s.frame->setParent(s.plain);
+         s.plain->setLocalPosition({700, 200, 0});
+       },
+       {725, 225}, {25, 25}, false},
+      {"detached, moved, attached again",
+       [](Scene& s) {
+         s.frame->setParent(nullptr);
+         s.frame->setPos(800, 300);
+         s.frame->setParent(s.holder);
+       },
+       {825, 325}, {25, 25}, false},
+      {"grown", [](Scene& s) { s.frame->setSize(Vec2(100, 100)); }, {75, 75}, {25, 25}, true},
+      {"shrunk", [](Scene& s) { s.frame->setSize(Vec2(10, 10)); }, {5, 5}, {25, 25}, false},
+      {"hidden and shown elsewhere",
+       [](Scene& s) {
+         s.frame->hide();
+         s.frame->setPos(100, 300);
+         s.frame->show();
+       },
+       {125, 325}, {25, 25}, false},
+  };
+  for (const auto& c : cases) {
+    UIFixture f;
+    Scene s;
+    s.holder = f.ui.createNode();
+    s.other = f.ui.createNode();
+    s.other->setPos(400, 400);
+    s.plain = SceneObject::create();
+    UIFixture::rootOf(*s.holder)->addChild(s.plain);
+    s.frame = f.ui.createFrame(RgbaColor(255, 0, 0));
+    s.frame->setParent(s.holder);
+    s.frame->setSize(Vec2(50, 50));
+    int presses = 0;
+    s.frame->setOnPress([&presses] { ++presses; });
+    ASSERT_TRUE(f.tap(25, 25)) << c.what;
+    c.change(s);
+    EXPECT_TRUE(f.tap(c.now.x, c.now.y)) << c.what;
+    EXPECT_EQ(f.tap(c.before.x, c.before.y), c.stillAtBefore) << c.what;
+    EXPECT_EQ(presses, c.stillAtBefore ? 3 : 2) << c.what;
+  }
+  // A hidden frame is hit nowhere.
+  auto frame = fx.ui.createFrame();
+  frame->setSize(Vec2(50, 50));
+  frame->setOnPress([] {});
+  EXPECT_TRUE(fx.tap(25, 25));
+  frame->hide();
+  EXPECT_FALSE(fx.tap(25, 25));
+}
+
 TEST_F(UIKitRoutingTest, TheSystemInstanceIsServedFirstAndEachFollowsOnePointer) {
   auto& system = fx.systemUI();
   std::string log;
