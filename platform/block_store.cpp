@@ -1,5 +1,6 @@
 #include "platform/block_store.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace oblar {
@@ -35,80 +36,121 @@ bool anyCell(const std::uint8_t* cells, int n) {
 
 }  // namespace
 
+namespace {
+
+// Indices counted into four tables in turn, so that counts do not wait on each other.
+using Tally = std::array<std::array<std::uint32_t, 256>, 4>;
+
+// A run of a brick made here: copied and counted without looking at what the brick held. A
+// full run is read as one word, so that the counts need not read the grid again; a run of one
+// index (an empty one included) is counted at once.
+void copyFresh(const std::uint8_t* cells, int run, std::uint16_t* out, Tally& tally) {
+  if (run == BlockStore::kBrickSide) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, cells, sizeof word);
+    const auto first = static_cast<std::uint8_t>(word);
+    if (word == first * 0x0101010101010101ull) {
+      std::fill(out, out + BlockStore::kBrickSide, first);
+      tally[0][first] += BlockStore::kBrickSide;
+      return;
+    }
+    for (int k = 0; k < BlockStore::kBrickSide; ++k) {
+      const auto v = static_cast<std::uint8_t>(word >> (8 * k));
+      out[k] = v;
+      ++tally[k & 3][v];
+    }
+    return;
+  }
+  for (int k = 0; k < run; ++k) out[k] = cells[k];
+  for (int k = 0; k < run; ++k) ++tally[k & 3][cells[k]];
+}
+
+// A run into a brick that held cells already: only empty cells take the grid's block.
+int mergeRun(const std::uint8_t* cells, int run, std::uint16_t* out, Tally& tally) {
+  int added = 0;
+  for (int k = 0; k < run; ++k) {
+    const std::uint8_t v = cells[k];
+    if (v == 0 || out[k] != 0) continue;
+    out[k] = v;
+    ++tally[0][v];
+    ++added;
+  }
+  return added;
+}
+
+std::uint32_t zeros(const Tally& tally) { return tally[0][0] + tally[1][0] + tally[2][0] + tally[3][0]; }
+
+}  // namespace
+
 void BlockStore::fill(const std::array<int, 3>& origin, const std::array<int, 3>& size, const std::uint8_t* grid,
                       std::array<int, 256>& counts) {
   if (size[0] <= 0 || size[1] <= 0 || size[2] <= 0) return;
-  // The grid's bricks: first which hold a block, then each made once, then the runs copied.
+  // Brick by brick: first which hold a block, then each made once and its rows copied.
   std::array<int, 3> lo{}, n{};
   for (int a = 0; a < 3; ++a) {
     lo[a] = brickOf(origin[a]);
     n[a] = brickOf(origin[a] + size[a] - 1) - lo[a] + 1;
   }
   const std::size_t row = static_cast<std::size_t>(size[0]);
-  const std::size_t slotCount = static_cast<std::size_t>(n[0]) * n[1] * n[2];
-  std::vector<Brick*> slots(slotCount, nullptr);
-  std::vector<char> used(slotCount, 0);
-  // Walks every run of x within one brick: f(cells of the run, run length, world x, y, z, slot).
-  auto runs = [&](auto&& f) {
-    for (int z = 0; z < size[2]; ++z) {
-      const int wz = origin[2] + z;
-      for (int y = 0; y < size[1]; ++y) {
-        const int wy = origin[1] + y;
-        const std::uint8_t* cells = grid + (static_cast<std::size_t>(z) * size[1] + y) * row;
-        const std::size_t base = (std::size_t(brickOf(wz) - lo[2]) * n[1] + (brickOf(wy) - lo[1])) * n[0];
-        for (int x = 0; x < size[0];) {
-          const int wx = origin[0] + x;
-          const int run = std::min(size[0] - x, kBrickSide - (wx & (kBrickSide - 1)));
-          if (anyCell(cells + x, run)) f(cells + x, run, wx, wy, wz, base + (brickOf(wx) - lo[0]));
-          x += run;
-        }
+  const std::size_t plane = row * static_cast<std::size_t>(size[1]);
+  // The grid offsets [first, last) the brick b (counted from lo) covers along an axis.
+  auto span = [&](int a, int b) {
+    const int first = (lo[a] + b) * kBrickSide - origin[a];
+    return std::array<int, 2>{std::max(0, first), std::min(size[a], first + kBrickSide)};
+  };
+  // f(grid row, run, z, y) for each row of the brick within the grid; stops when f is true.
+  auto rows = [&](int bx, int by, int bz, auto&& f) {
+    const auto xs = span(0, bx), ys = span(1, by), zs = span(2, bz);
+    for (int z = zs[0]; z < zs[1]; ++z) {
+      for (int y = ys[0]; y < ys[1]; ++y) {
+        if (f(grid + z * plane + y * row + xs[0], xs[1] - xs[0], xs[0], y, z)) return;
       }
     }
   };
-  runs([&](const std::uint8_t*, int, int, int, int, std::size_t slot) { used[slot] = 1; });
-  growDirectory(lo, {lo[0] + n[0], lo[1] + n[1], lo[2] + n[2]});
-  bricks_.reserve(bricks_.size() + static_cast<std::size_t>(std::count(used.begin(), used.end(), 1)));
-  // Bricks made here start empty, so their runs are copied without looking at what they held.
-  std::vector<char> fresh(slotCount, 0);
-  for (int bz = 0; bz < n[2]; ++bz) {
+  const std::size_t slotCount = static_cast<std::size_t>(n[0]) * n[1] * n[2];
+  std::vector<std::uint8_t> used(slotCount, 0);
+  std::size_t usedCount = 0;
+  for (int bz = 0, i = 0; bz < n[2]; ++bz) {
     for (int by = 0; by < n[1]; ++by) {
-      for (int bx = 0; bx < n[0]; ++bx) {
-        const std::size_t i = (std::size_t(bz) * n[1] + by) * n[0] + bx;
-        if (!used[i]) continue;
-        fresh[i] = brickIndex(lo[0] + bx, lo[1] + by, lo[2] + bz) < 0;
-        slots[i] = &brickFor(lo[0] + bx, lo[1] + by, lo[2] + bz);
+      for (int bx = 0; bx < n[0]; ++bx, ++i) {
+        rows(bx, by, bz, [&](const std::uint8_t* cells, int run, int, int, int) {
+          return used[static_cast<std::size_t>(i)] = anyCell(cells, run);
+        });
+        usedCount += used[static_cast<std::size_t>(i)];
       }
     }
   }
-  std::array<std::array<int, 256>, 4> tally{};  // four tables, so that counts do not wait on each other
-  runs([&](const std::uint8_t* cells, int run, int wx, int wy, int wz, std::size_t slot) {
-    Brick& b = *slots[slot];
-    std::uint16_t* out = &b.cells[static_cast<std::size_t>(cellIndex(wx, wy, wz))];
-    int added = 0;
-    if (fresh[slot]) {
-      for (int k = 0; k < run; ++k) out[k] = cells[k];
-      for (int k = 0; k < run; ++k) added += cells[k] != 0;
-      int k = 0;
-      for (; k + 4 <= run; k += 4) {
-        ++tally[0][cells[k]];
-        ++tally[1][cells[k + 1]];
-        ++tally[2][cells[k + 2]];
-        ++tally[3][cells[k + 3]];
-      }
-      for (; k < run; ++k) ++tally[0][cells[k]];
-    } else {
-      for (int k = 0; k < run; ++k) {
-        const std::uint8_t v = cells[k];
-        const bool take = v != 0 && out[k] == 0;
-        out[k] = take ? v : out[k];
-        ++tally[k & 3][take ? v : 0];
-        added += take;
+  growDirectory(lo, {lo[0] + n[0], lo[1] + n[1], lo[2] + n[2]});
+  bricks_.reserve(bricks_.size() + usedCount);
+  Tally tally{};
+  for (int bz = 0, i = 0; bz < n[2]; ++bz) {
+    for (int by = 0; by < n[1]; ++by) {
+      for (int bx = 0; bx < n[0]; ++bx, ++i) {
+        if (!used[static_cast<std::size_t>(i)]) continue;
+        const int index = brickIndex(lo[0] + bx, lo[1] + by, lo[2] + bz);
+        const auto xs = span(0, bx), ys = span(1, by), zs = span(2, bz);
+        const int cells = (xs[1] - xs[0]) * (ys[1] - ys[0]) * (zs[1] - zs[0]);
+        const bool fresh = index < 0;
+        Brick& b = fresh ? addBrick(lo[0] + bx, lo[1] + by, lo[2] + bz, cells == kBrickCells)
+                         : bricks_[static_cast<std::size_t>(index)];
+        const std::uint32_t zerosBefore = zeros(tally);
+        int added = 0;
+        rows(bx, by, bz, [&](const std::uint8_t* from, int run, int x, int y, int z) {
+          std::uint16_t* out = &b.cells[static_cast<std::size_t>(cellIndex(origin[0] + x, origin[1] + y, origin[2] + z))];
+          if (fresh) {
+            copyFresh(from, run, out, tally);
+          } else {
+            added += mergeRun(from, run, out, tally);
+          }
+          return false;
+        });
+        if (fresh) added = cells - static_cast<int>(zeros(tally) - zerosBefore);
+        b.count += added;
+        count_ += static_cast<std::size_t>(added);
       }
     }
-    b.count += added;
-    count_ += static_cast<std::size_t>(added);
-  });
-  for (int v = 1; v < 256; ++v) counts[v] += tally[0][v] + tally[1][v] + tally[2][v] + tally[3][v];
+  }
+  for (int v = 1; v < 256; ++v) counts[v] += static_cast<int>(tally[0][v] + tally[1][v] + tally[2][v] + tally[3][v]);
 }
 
 void BlockStore::renumberFrom(int first, int delta) {
@@ -147,7 +189,11 @@ std::optional<std::pair<std::array<int, 3>, std::array<int, 3>>> BlockStore::bou
 BlockStore::Brick& BlockStore::brickFor(int bx, int by, int bz) {
   int i = brickIndex(bx, by, bz);
   if (i >= 0) return bricks_[static_cast<std::size_t>(i)];
-  Brick& b = bricks_.emplace_back();
+  return addBrick(bx, by, bz, false);
+}
+
+BlockStore::Brick& BlockStore::addBrick(int bx, int by, int bz, bool unset) {
+  Brick& b = unset ? bricks_.emplace_back(Brick::Unset{}) : bricks_.emplace_back();
   b.origin = {bx * kBrickSide, by * kBrickSide, bz * kBrickSide};
   place(bx, by, bz, static_cast<int>(bricks_.size() - 1));
   return b;

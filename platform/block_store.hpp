@@ -24,9 +24,13 @@ class BlockStore {
   static constexpr std::size_t kMaxDirectory = std::size_t{1} << 18;
 
   struct Brick {
+    struct Unset {};
+    Brick() : cells{} {}
+    // Cells left as they are, for a brick whose every cell is written next.
+    explicit Brick(Unset) {}
     std::array<int, 3> origin{};  // block coordinates of its first cell, multiples of 8
     int count = 0;                // cells in use
-    std::array<std::uint16_t, kBrickCells> cells{};
+    std::array<std::uint16_t, kBrickCells> cells;
   };
 
   // The cell of (x, y, z) within its brick: x fastest, z slowest, as in the voxel file.
@@ -125,6 +129,7 @@ class BlockStore {
     return part(bx) << 42 | part(by) << 21 | part(bz);
   }
   Brick& brickFor(int bx, int by, int bz);
+  Brick& addBrick(int bx, int by, int bz, bool unset);
   void place(int bx, int by, int bz, int index);
   // Makes the directory cover bricks from..to (exclusive), or gives way to the hash map.
   void growDirectory(const std::array<int, 3>& from, const std::array<int, 3>& to);

@@ -93,7 +93,8 @@ Walk startWalk(const Vec3& o, const Vec3& d, const AxisBox& box, double t) {
 class CellReader {
  public:
   CellReader(const BlockStore& store, const int* cell) : store_(store) { enter(cell); }
-  bool occupied() const { return brick_ && brick_->cells[static_cast<std::size_t>(index_)] != 0; }
+  // The cell's palette index, 0 when it is empty.
+  std::uint16_t index() const { return brick_ ? brick_->cells[static_cast<std::size_t>(index_)] : 0; }
   void step(const int* cell, int axis, int step) {
     const int inBrick = cell[axis] & (BlockStore::kBrickSide - 1);
     if (inBrick == (step > 0 ? 0 : BlockStore::kBrickSide - 1)) return enter(cell);
@@ -119,6 +120,7 @@ struct Found {
   const SceneObject* object = nullptr;
   const VoxelShape* shape = nullptr;
   std::optional<BlockCoords> block;
+  int paletteIndex = 0;
   BlockFace face = BlockFace::Back;
 
   RayImpact impact() const {
@@ -126,7 +128,7 @@ struct Found {
     out.distance = distance;
     out.object = std::const_pointer_cast<SceneObject>(object->shared_from_this());
     if (shape) out.shape = std::static_pointer_cast<VoxelShape>(out.object);
-    if (block) out.block = shape->block(*block);
+    if (block) out.block = VoxelBlock{*block, paletteIndex, shape->palette().color(paletteIndex).value_or(RgbaColor{})};
     out.face = face;
     return out;
   }
@@ -141,13 +143,13 @@ std::optional<Found> hitObject(const SceneObject& object, const VoxelShape* shap
   if (perBlock && shape) {
     auto hit = traverseBlocks(*shape, shape->localToBlock(lo), ld);
     if (!hit) return std::nullopt;
-    return Found{hit->t, &object, shape, hit->coords, hit->face};
+    return Found{hit->t, &object, shape, hit->coords, hit->paletteIndex, hit->face};
   }
   auto box = object.collisionBox();
   if (!box) return std::nullopt;
   auto hit = intersectBox(lo, ld, *box);
   if (!hit) return std::nullopt;
-  return Found{hit->t, &object, shape, std::nullopt, hit->face};
+  return Found{hit->t, &object, shape, std::nullopt, 0, hit->face};
 }
 
 struct GroupCast {
@@ -162,7 +164,7 @@ struct GroupCast {
     const PhysicsKind kind = object.physicsKind();
     const bool candidate =
         !object.isHiddenSelf() && kind != PhysicsKind::Disabled && object.collisionGroups().intersects(groups);
-    const auto* shape = candidate ? dynamic_cast<const VoxelShape*>(&object) : nullptr;
+    const VoxelShape* shape = candidate ? object.asVoxelShape() : nullptr;
     // A shape tested by its blocks and without any is never hit.
     if (candidate && !(isPerBlock(kind) && shape && shape->blockCount() == 0)) {
       auto hit = hitObject(object, shape, object.worldTransform(), o, d, isPerBlock(kind));
@@ -193,9 +195,9 @@ std::optional<BlockEntry> traverseBlocks(const VoxelShape& shape, const Vec3& o,
   CellReader cells(shape.blockStore(), w.cell);
   int crossed = -1;  // the axis of the last step
   for (;;) {
-    if (cells.occupied()) {
+    if (const int index = cells.index()) {
       if (crossed >= 0) face = entryFace(crossed, w.step[crossed] > 0);
-      return BlockEntry{t, {w.cell[0], w.cell[1], w.cell[2]}, face};
+      return BlockEntry{t, {w.cell[0], w.cell[1], w.cell[2]}, index, face};
     }
     int a = 0;
     if (w.tMax[1] < w.tMax[a]) a = 1;
@@ -225,7 +227,7 @@ std::optional<RayImpact> SceneRay::castAgainst(const SceneObject& object) const 
   if (d == Vec3::zero() || !object.isInScene() || !object.isVisibleInTree() || objectHidden(object)) {
     return std::nullopt;
   }
-  auto hit = hitObject(object, dynamic_cast<const VoxelShape*>(&object), object.worldTransform(), origin, d, true);
+  auto hit = hitObject(object, object.asVoxelShape(), object.worldTransform(), origin, d, true);
   if (!hit) return std::nullopt;
   return hit->impact();
 }

@@ -37,6 +37,7 @@ std::optional<BoxEntry> intersectBox(const Vec3& o, const Vec3& d, const AxisBox
 struct BlockEntry {
   double t = 0;
   BlockCoords coords;
+  int paletteIndex = 0;
   BlockFace face = BlockFace::Back;
 };
 std::optional<BlockEntry> traverseBlocks(const VoxelShape& shape, const Vec3& o, const Vec3& d);

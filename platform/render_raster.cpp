@@ -138,20 +138,60 @@ void setupTriangle(const RasterState& state, const RasterVertex& a, const Raster
   for (int i = 1; i + 1 < poly.n; ++i) addTriangle(state, sv[0], sv[i], sv[i + 1], bounds, out);
 }
 
+namespace {
+
+bool passes(double w, bool owns) { return w > 0 || (w == 0 && owns); }
+
+// The first x in [lo, hi) where f holds, f failing then holding along x (hi when it never
+// holds), walked from a guess.
+template <class F>
+int firstHolding(F f, int lo, int hi, double guess) {
+  int x = std::isnan(guess) ? lo : static_cast<int>(std::clamp(std::floor(guess), double(lo), double(hi)));
+  while (x > lo && f(x - 1)) --x;
+  while (x < hi && !f(x)) ++x;
+  return x;
+}
+
+// Spans are found on rows this wide or wider; narrower rows test every pixel.
+constexpr int kSpanWidth = 8;
+// Corners farther out than this are rasterised pixel by pixel.
+constexpr double kSpanReach = 1e12;
+
+}  // namespace
+
 void rasterizeTriangle(RenderTarget& target, const ScreenTriangle& t, const PixelRect& rows) {
   const PixelRect r = t.box.intersected(rows);
   if (r.empty() || (t.flat && t.v[0].colour.a <= 0)) return;
   const Corner &v0 = t.v[0], &v1 = t.v[1], &v2 = t.v[2];
   const double area = t.area;
+  const Corner* from[3] = {&v1, &v2, &v0};
+  const Corner* to[3] = {&v2, &v0, &v1};
+  bool spans = r.width() >= kSpanWidth;
+  for (const Corner* c : from) spans = spans && std::fabs(c->x) < kSpanReach && std::fabs(c->y) < kSpanReach;
   for (int y = r.y0; y < r.y1; ++y) {
     double py = y + 0.5;
-    for (int x = r.x0; x < r.x1; ++x) {
-      double px = x + 0.5;
-      double w[3] = {orient(v1, v2, px, py), orient(v2, v0, px, py), orient(v0, v1, px, py)};
-      if (!(w[0] > 0 || (w[0] == 0 && t.owns[0])) || !(w[1] > 0 || (w[1] == 0 && t.owns[1])) ||
-          !(w[2] > 0 || (w[2] == 0 && t.owns[2]))) {
+    int x0 = r.x0, x1 = r.x1;
+    // Each edge's test changes at most once along a row (the edge function, rounded as it is,
+    // is monotonic in x), so the pixels inside form one span, found at its ends.
+    for (int e = 0; spans && e < 3 && x0 < x1; ++e) {
+      const Corner &a = *from[e], &b = *to[e];
+      const double dy = b.y - a.y;
+      auto in = [&](int x) { return passes(orient(a, b, x + 0.5, py), t.owns[e]); };
+      if (dy == 0) {
+        if (!in(x0)) x1 = x0;
         continue;
       }
+      const double guess = a.x + (b.x - a.x) * (py - a.y) / dy - 0.5;
+      if (dy > 0) {
+        x1 = firstHolding([&](int x) { return !in(x); }, x0, x1, guess);
+      } else {
+        x0 = firstHolding(in, x0, x1, guess);
+      }
+    }
+    for (int x = x0; x < x1; ++x) {
+      double px = x + 0.5;
+      double w[3] = {orient(v1, v2, px, py), orient(v2, v0, px, py), orient(v0, v1, px, py)};
+      if (!spans && (!passes(w[0], t.owns[0]) || !passes(w[1], t.owns[1]) || !passes(w[2], t.owns[2]))) continue;
       double bary[3] = {w[0] / area, w[1] / area, w[2] / area};
       double z = bary[0] * v0.z + bary[1] * v1.z + bary[2] * v2.z;
       Color4 c = t.flat ? v0.colour : fragmentColour(t, bary);
@@ -186,11 +226,14 @@ Color4 sampleBilinear(const RgbaImage& image, double u, double v) {
     for (int i = 0; i < 2; ++i) {
       double wgt = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
       if (wgt == 0) continue;
-      RgbaColor t = image.at(std::clamp(ix + i, 0, image.width - 1), std::clamp(iy + j, 0, image.height - 1));
-      double a = t.a / 255.0;
-      acc[0] += wgt * a * t.r / 255.0;
-      acc[1] += wgt * a * t.g / 255.0;
-      acc[2] += wgt * a * t.b / 255.0;
+      const std::size_t x = static_cast<std::size_t>(std::clamp(ix + i, 0, image.width - 1));
+      const std::size_t y = static_cast<std::size_t>(std::clamp(iy + j, 0, image.height - 1));
+      const std::uint8_t* t = &image.pixels[(y * static_cast<std::size_t>(image.width) + x) * 4];
+      if (t[3] == 0) continue;  // adds nothing: every term has the alpha as a factor
+      double a = t[3] / 255.0;
+      acc[0] += wgt * a * t[0] / 255.0;
+      acc[1] += wgt * a * t[1] / 255.0;
+      acc[2] += wgt * a * t[2] / 255.0;
       acc[3] += wgt * a;
     }
   }

@@ -1,7 +1,12 @@
 #include "platform/render_target.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace oblar {
 
@@ -94,15 +99,24 @@ void RenderTarget::toImageRows(RgbaImage& image, int y0, int y1) const {
   std::uint8_t* out = image.pixels.data() + index(0, y0) * 4;
   for (std::size_t i = index(0, y0), end = index(0, y1); i < end; ++i, out += 4) {
     const Color4& p = colour_[i];
-    if (p.a <= 0) {
-      out[0] = out[1] = out[2] = out[3] = 0;
-      continue;
-    }
-    float k = p.a >= 1 ? 1 : 1 / p.a;
+    // Un-premultiplied; a pixel without alpha comes out 0 in every channel.
+    const float k = p.a >= 1 ? 1 : p.a > 0 ? 1 / p.a : 0;
+#if defined(__SSE2__)
+    // The four channels at once, with the same operations as toByte.
+    static_assert(sizeof(Color4) == 4 * sizeof(float));
+    __m128 v = _mm_mul_ps(_mm_loadu_ps(&p.r), _mm_set_ps(1, k, k, k));
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1));
+    __m128i n = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255)), _mm_set1_ps(0.5f)));
+    n = _mm_packs_epi32(n, n);
+    n = _mm_packus_epi16(n, n);
+    const int bytes = _mm_cvtsi128_si32(n);
+    std::memcpy(out, &bytes, 4);
+#else
     out[0] = toByte(p.r * k);
     out[1] = toByte(p.g * k);
     out[2] = toByte(p.b * k);
     out[3] = toByte(p.a);
+#endif
   }
 }
 

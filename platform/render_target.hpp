@@ -2,6 +2,7 @@
 // 8-bit images it reads (textures, glyphs) and writes (captures).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,10 @@ class RenderTarget {
   }
   // Replaces the pixel.
   void set(int x, int y, const Color4& c) { colour_[index(x, y)] = {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
+  // Replaces n pixels of a row from (x, y) by premultiplied ones.
+  void putRow(int x, int y, const Color4* premultiplied, int n) {
+    std::copy(premultiplied, premultiplied + n, colour_.begin() + static_cast<std::ptrdiff_t>(index(x, y)));
+  }
 
   Color4 pixel(int x, int y) const;
   RgbaImage toImage() const;

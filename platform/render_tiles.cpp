@@ -26,6 +26,7 @@ void RasterJob::reset(const PixelRect& bounds) {
   skies_.clear();
   rects_.clear();
   kept_.clear();
+  skyThisFrame_ = false;
   bands_.resize(static_cast<std::size_t>(std::max(0, (bounds.height() + kBandRows - 1) / kBandRows)));
   for (auto& b : bands_) b.clear();
 }
@@ -37,11 +38,51 @@ void RasterJob::add(Kind kind, std::size_t index, int y0, int y1) {
   for (int b = first; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(at);
 }
 
+namespace {
+
+bool sameColour(const Color4& a, const Color4& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+bool sameColours(const SkyColours& a, const SkyColours& b) {
+  return sameColour(a.sky, b.sky) && sameColour(a.horizon, b.horizon) && sameColour(a.abyss, b.abyss);
+}
+
+}  // namespace
+
 void RasterJob::sky(const RenderView& view, const SkyColours& colours) {
   PixelRect r = view.viewport().intersected(bounds_);
   if (r.empty()) return;
   add(Kind::Sky, skies_.size(), r.y0, r.y1);
-  skies_.push_back({view, colours});
+  const bool first = skies_.empty();
+  skies_.push_back({view, colours, first});
+  if (!first) return;
+  skyThisFrame_ = true;
+  if (skyKey_ && skyRect_ == r && skyKey_->view.sameRays(view) && sameColours(skyKey_->colours, colours)) return;
+  skyKey_ = skies_.back();
+  skyRect_ = r;
+  skyFilled_ = false;
+  skyPixels_.resize(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()));
+}
+
+void RasterJob::drawSky(RenderTarget& target, const Sky& s, const PixelRect& rows, std::vector<double>& up) const {
+  const PixelRect r = s.view.viewport().intersected(bounds_).intersected(rows);
+  for (int y = r.y0; y < r.y1; ++y) {
+    Color4* kept = s.cached ? &skyPixels_[static_cast<std::size_t>(y - skyRect_.y0) * skyRect_.width() +
+                                          static_cast<std::size_t>(r.x0 - skyRect_.x0)]
+                            : nullptr;
+    if (!kept || !skyFilled_) {
+      s.view.rowUpComponents(y, r.x0, r.x1, up);
+      for (int x = r.x0; x < r.x1; ++x) {
+        double u = up[static_cast<std::size_t>(x - r.x0)];
+        Color4 c = u >= 0 ? mixColour(s.colours.horizon, s.colours.sky, u) : mixColour(s.colours.horizon, s.colours.abyss, -u);
+        if (!kept) {
+          target.set(x, y, c);
+        } else {
+          kept[x - r.x0] = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+        }
+      }
+    }
+    if (kept) target.putRow(r.x0, y, kept, r.width());
+  }
 }
 
 void RasterJob::clearDepth(const PixelRect& rect) {
@@ -84,19 +125,9 @@ void RasterJob::runRows(RenderTarget& target, int band, const PixelRect& rows, s
       case Kind::Clear:
         target.clear(rects_[c.index].intersected(rows));
         break;
-      case Kind::Sky: {
-        const Sky& s = skies_[c.index];
-        PixelRect r = s.view.viewport().intersected(bounds_).intersected(rows);
-        for (int y = r.y0; y < r.y1; ++y) {
-          s.view.rowUpComponents(y, r.x0, r.x1, up);
-          for (int x = r.x0; x < r.x1; ++x) {
-            double u = up[static_cast<std::size_t>(x - r.x0)];
-            target.set(x, y, u >= 0 ? mixColour(s.colours.horizon, s.colours.sky, u)
-                                    : mixColour(s.colours.horizon, s.colours.abyss, -u));
-          }
-        }
+      case Kind::Sky:
+        drawSky(target, skies_[c.index], rows, up);
         break;
-      }
     }
   }
 }
@@ -134,6 +165,7 @@ void RasterJob::run(RenderTarget& target, int threads, RgbaImage* image) const {
   work();
   for (std::thread& t : workers) t.join();
   if (failure) std::rethrow_exception(failure);
+  if (skyThisFrame_) skyFilled_ = true;
 }
 
 }  // namespace oblar

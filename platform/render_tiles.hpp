@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/render_raster.hpp"
@@ -56,7 +57,10 @@ class RasterJob {
   struct Sky {
     RenderView view;
     SkyColours colours;
+    bool cached = false;  // drawn from (or into) skyPixels_
   };
+  // Writes the sky's rows within `rows` into the target.
+  void drawSky(RenderTarget& target, const Sky& s, const PixelRect& rows, std::vector<double>& up) const;
   void runRows(RenderTarget& target, int band, const PixelRect& rows, std::vector<double>& scratch) const;
 
   PixelRect bounds_;
@@ -66,6 +70,13 @@ class RasterJob {
   std::vector<Sky> skies_;
   std::vector<PixelRect> rects_;
   std::vector<std::shared_ptr<const RgbaImage>> kept_;
+  // The first sky of a frame, kept for the next frames while its view, colours and place stay
+  // the same: rows of premultiplied pixels over skyRect_. Each band fills or reads its own rows.
+  std::optional<Sky> skyKey_;
+  PixelRect skyRect_;
+  bool skyThisFrame_ = false;  // the kept sky is drawn in the frame recorded
+  mutable bool skyFilled_ = false;
+  mutable std::vector<Color4> skyPixels_;
 };
 
 }  // namespace oblar

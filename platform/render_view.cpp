@@ -60,4 +60,13 @@ void RenderView::rowUpComponents(int py, int x0, int x1, std::vector<double>& ou
   }
 }
 
+bool RenderView::sameRays(const RenderView& o) const {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (!(cameraToWorld_.m[r][c] == o.cameraToWorld_.m[r][c])) return false;
+    }
+  }
+  return projection_ == o.projection_ && viewport_ == o.viewport_;
+}
+
 }  // namespace oblar

@@ -16,6 +16,7 @@ struct ViewProjection {
   double height = 0;
   double near = 0.1;
   double far = 1000;
+  bool operator==(const ViewProjection&) const = default;
 };
 
 class RenderView {
@@ -39,6 +40,8 @@ class RenderView {
   double pixelsPerUnitAt(double viewDepth) const;
   // The upward (world Y) component of the unit view ray through pixels x0 <= x < x1 of a row.
   void rowUpComponents(int py, int x0, int x1, std::vector<double>& out) const;
+  // Whether both views send the same ray through every pixel (so see the same sky).
+  bool sameRays(const RenderView& o) const;
 
  private:
   Vec3 viewDirection(double px, double py) const;

@@ -169,11 +169,16 @@ RgbaImage Renderer::renderFrame(double scale) {
   if (!reuse) target_.emplace(width, height);
   RenderTarget& target = *target_;
   job_.reset(target.bounds());
-  if (reuse) job_.clear(target.bounds());
   std::vector<std::shared_ptr<const SceneCamera>> cameras;
   findCameras(world_.root(), cameras);
   std::stable_partition(cameras.begin(), cameras.end(),
                         [&](const auto& c) { return c == world_.mainCamera(); });
+  // A main camera whose sky covers the frame paints every pixel and resets every depth.
+  const auto& main = world_.mainCamera();
+  const bool covered = main && main->isOn() && !cameras.empty() && cameras.front() == main &&
+                       target.bounds().intersected(toPixels(main->viewportOn(screen), screen.height(), scale)) ==
+                           target.bounds();
+  if (reuse && !covered) job_.clear(target.bounds());
   for (const auto& camera : cameras) {
     if (camera->isOn()) renderCamera(job_, *camera, scale);
   }
@@ -239,7 +244,7 @@ void Renderer::collect(const SceneObject& object, Walk& walk, const PixelRect& s
   if (object.isHidden()) return;
   bool drawn = !object.isHiddenSelf() && (walk.allLayers || object.layers().intersects(walk.layers));
   PixelRect childScissor = scissor;
-  if (auto* shape = dynamic_cast<const VoxelShape*>(&object)) {
+  if (const VoxelShape* shape = object.asVoxelShape()) {
     if (drawn && shape->blockCount() > 0) walk.list.add(blockBatch(*shape), scissor);
   } else if (auto* quad = dynamic_cast<const ImageQuad*>(&object)) {
     QuadItem item = quadItem(*quad, quad->image().empty() ? nullptr : image(quad->image()));

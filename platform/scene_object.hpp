@@ -23,6 +23,7 @@
 namespace oblar {
 
 class SystemAccess;
+class VoxelShape;
 
 // The fields whose writes can be watched.
 enum class WatchedField { Position, LocalPosition, Rotation, LocalRotation, Velocity, Motion };
@@ -119,6 +120,8 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   // The box the object covers in its own space, for those that have an extent (shapes,
   // quads, labels); absent for a plain object.
   virtual std::optional<AxisBox> localBoundingBox() const { return std::nullopt; }
+  // The object as a voxel shape, null for other kinds (cheaper than a cast on hot paths).
+  virtual const VoxelShape* asVoxelShape() const { return nullptr; }
   // The world box around the object's extent (and its descendants'), absent when none has one.
   std::optional<AxisBox> worldBoundingBox(bool withDescendants) const;
 

@@ -95,6 +95,7 @@ class VoxelShape : public SceneObject {
   Vec3 worldToBlock(const Vec3& w) const { return localToBlock(worldToLocal(w)); }
   // The block box in the shape's own space; absent for an empty shape.
   std::optional<AxisBox> localBoundingBox() const override;
+  const VoxelShape* asVoxelShape() const final { return this; }
 
   // Adds or replaces the point of that name.
   void addPoint(std::string name, const Vec3& coordinates = {}, const EulerRotation& rotation = {});

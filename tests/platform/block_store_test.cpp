@@ -109,5 +109,62 @@ TEST(BlockStore, FillAddsIntoEmptyCellsAndCounts) {
   EXPECT_EQ(counts[3], 1);
 }
 
+// A grid over whole and cut bricks, with rows of one index, empty rows, an empty brick and a
+// brick that already holds blocks: the store holds what the model does, counts included.
+TEST(BlockStore, FillOverWholeAndCutBricks) {
+  Model m;
+  m.set(5, 4, -3, 9);
+  m.set(6, 4, -3, 9);
+  const std::array<int, 3> origin{-4, 3, -8}, size{20, 17, 9};
+  std::vector<std::uint8_t> grid(static_cast<std::size_t>(size[0]) * size[1] * size[2]);
+  std::array<int, 256> want{};
+  for (int z = 0, i = 0; z < size[2]; ++z) {
+    for (int y = 0; y < size[1]; ++y) {
+      for (int x = 0; x < size[0]; ++x, ++i) {
+        const int wx = origin[0] + x, wy = origin[1] + y, wz = origin[2] + z;
+        // Nothing from x = 8 on; rows of index 4, rows of five indices and empty rows.
+        const auto v = std::uint8_t(wx >= 8 ? 0 : wy % 3 == 0 ? 4 : wy % 3 == 1 ? 1 + (x + z) % 5 : 0);
+        grid[static_cast<std::size_t>(i)] = v;
+        if (v == 0 || m.cells.count({wx, wy, wz})) continue;
+        m.cells[{wx, wy, wz}] = v;
+        ++want[v];
+      }
+    }
+  }
+  std::array<int, 256> counts{};
+  m.store.fill(origin, size, grid.data(), counts);
+  m.expectSame();
+  EXPECT_EQ(counts, want);
+}
+
+// A large grid of scattered indices: every cell and every count as in the grid.
+TEST(BlockStore, LargeFillHoldsAndCountsEveryCell) {
+  const std::array<int, 3> origin{-5, 0, 3}, size{70, 64, 33};
+  std::vector<std::uint8_t> grid(static_cast<std::size_t>(size[0]) * size[1] * size[2]);
+  std::array<int, 256> want{};
+  std::size_t blocks = 0;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    const auto v = std::uint8_t(i % 7 == 0 ? 0 : (i * 2654435761u >> 13) % 251);
+    grid[i] = v;
+    ++want[v];
+    blocks += v != 0;
+  }
+  want[0] = 0;
+  BlockStore store;
+  std::array<int, 256> counts{};
+  store.fill(origin, size, grid.data(), counts);
+  EXPECT_EQ(counts, want);
+  EXPECT_EQ(store.size(), blocks);
+  std::size_t mismatches = 0;
+  for (int z = 0, i = 0; z < size[2]; ++z) {
+    for (int y = 0; y < size[1]; ++y) {
+      for (int x = 0; x < size[0]; ++x, ++i) {
+        mismatches += store.at(origin[0] + x, origin[1] + y, origin[2] + z) != grid[static_cast<std::size_t>(i)];
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
 }  // namespace
 }  // namespace oblar

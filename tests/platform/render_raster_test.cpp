@@ -66,6 +66,53 @@ TEST(RasterTest, QuadCoversPixelsWhoseCentresItHolds) {
   EXPECT_TRUE(pixelNear(img, 3, 3, RgbaColor::transparent()));
 }
 
+// Rows are walked over their covered span only: the same pixels as testing every pixel centre
+// of the box against the three edges, for wide, thin, huge and pixel-centred triangles.
+TEST(RasterTest, SpansCoverThePixelsEachCentreTestGives) {
+  const PixelRect all{0, 0, 48, 40};
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  // Pixel positions on a grid of halves (centres and edges) or anywhere, sometimes far out.
+  auto coord = [&](int side) {
+    const std::uint32_t kind = next() % 4;
+    if (kind == 0) return (double(next() % (2 * side + 8)) - 8) / 2;
+    if (kind == 3) return (double(next() % 2001) - 1000) * 7.3;
+    return double(next() % 100000) / 100000 * (side + 20) - 10;
+  };
+  int drawn = 0;
+  for (int i = 0; i < 400; ++i) {
+    RasterVertex v[3];
+    for (auto& c : v) {
+      const double px = coord(all.x1), py = coord(all.y1);
+      c.clip = {px / all.x1 * 2 - 1, 1 - py / all.y1 * 2, 0.5, 1};  // lands on pixel (px, py)
+      c.colour = {1, 0, 0, 1};
+    }
+    std::vector<ScreenTriangle> tris;
+    setupTriangle(RasterState{all, all, nullptr, false, false}, v[0], v[1], v[2], all, tris);
+    for (const ScreenTriangle& t : tris) {
+      RenderTarget spans(all.x1, all.y1), each(all.x1, all.y1);
+      rasterizeTriangle(spans, t, all);
+      auto holds = [&](const ScreenTriangle::Corner& a, const ScreenTriangle::Corner& b, bool owns, double px,
+                       double py) {
+        const double w = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+        return w > 0 || (w == 0 && owns);
+      };
+      for (int y = t.box.y0; y < t.box.y1; ++y) {
+        for (int x = t.box.x0; x < t.box.x1; ++x) {
+          const double px = x + 0.5, py = y + 0.5;
+          if (holds(t.v[1], t.v[2], t.owns[0], px, py) && holds(t.v[2], t.v[0], t.owns[1], px, py) &&
+              holds(t.v[0], t.v[1], t.owns[2], px, py)) {
+            each.blend(x, y, {1, 0, 0, 1});
+          }
+        }
+      }
+      ASSERT_EQ(spans.toImage().pixels, each.toImage().pixels) << "triangle " << i;
+      ++drawn;
+    }
+  }
+  EXPECT_GT(drawn, 100);
+}
+
 TEST(RasterTest, TranslucentQuadBlendsEveryPixelOnce) {
   RenderTarget t(16, 16);
   t.fill(t.bounds(), {0, 0, 1, 1});

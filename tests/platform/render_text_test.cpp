@@ -107,6 +107,26 @@ TEST(RenderTextTest, EmojiInColourOrAPlaceholderBox) {
   EXPECT_EQ(box.image.at((boxInk.x0 + boxInk.x1) / 2, (boxInk.y0 + boxInk.y1) / 2).a, 0);  // hollow
 }
 
+// The editor's button labels, with and without a presentation selector, each show a glyph of
+// an installed font at the platform's font sizes.
+TEST(RenderTextTest, EditorLabelsShowTheirGlyphsAtEverySize) {
+  ASSERT_TRUE(std::filesystem::exists(kEmojiFontPath)) << "install " << kEmojiFontPackage;
+  TextRasterizer text;
+  for (const char* label : {"💾", "📷", "👤", "✏️", "✏", "🪞", "🧪", "↻", "❌", "🎯", "🖌️", "✅"}) {
+    for (double size : {14.0, 20.0, 28.0}) {
+      for (double scale : {1.0, 2.0}) {
+        TextLayout layout = text.layout(label, size);
+        ASSERT_EQ(layout.lines.size(), 1u) << label;
+        ASSERT_EQ(layout.lines[0].glyphs.size(), 1u) << label;
+        EXPECT_NE(layout.lines[0].glyphs[0].face, GlyphFace::Placeholder) << label;
+        TextImage img = text.draw(layout, RgbaColor::white(), scale);
+        const double pixels = size * scale;
+        EXPECT_GT(inkOf(img.image).pixels, pixels * pixels / 20) << label << " at " << pixels << " px";
+      }
+    }
+  }
+}
+
 TEST(RenderTextTest, MissingTextFontNamesItsPackage) {
   try {
     TextRasterizer text(FontPaths{"/nonexistent/DejaVuSans.ttf", ""});

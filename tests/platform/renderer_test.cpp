@@ -102,6 +102,31 @@ TEST(RendererTest, SkySunAndCaptureComeFromTheWorld) {
   EXPECT_EQ(shot.image->pixels, img.pixels);
 }
 
+// The sky is kept between frames: each frame still shows what a new renderer draws after the
+// camera turns, the sky's colours change, the scale changes or the camera stops covering
+// the screen.
+TEST(RendererTest, KeptSkyFollowsTheCameraAndTheColours) {
+  RenderFixture f;
+  f.block({200, 100, 40}, f.world.root());
+  Sky& sky = f.world.require<Sky>();
+  auto same = [&](double scale, const char* what) {
+    RgbaImage kept = f.renderer.renderFrame(scale);
+    Renderer fresh(f.world);
+    EXPECT_EQ(kept.pixels, fresh.renderFrame(scale).pixels) << what;
+  };
+  same(1, "first frame");
+  same(1, "the same frame again");
+  f.world.mainCamera()->setLocalRotation(EulerRotation(0.3, 0.2, 0));
+  same(1, "turned camera");
+  sky.sky.skyColor = {200, 10, 10};
+  same(1, "new sky colour");
+  same(2, "larger scale");
+  f.world.mainCamera()->setViewport(ScreenRect{0, 0, 20, 40});
+  same(1, "half viewport");
+  f.world.mainCamera()->setOn(false);
+  same(1, "camera off");
+}
+
 TEST(RendererTest, OrthographicUiCameraDrawsOverThePerspectiveOne) {
   RenderFixture f;
   auto wall = f.block({255, 0, 0}, f.world.root());  // fills the main view
@@ -174,6 +199,34 @@ TEST(RendererTest, TextLabelDrawsItsMeasuredBox) {
     for (int x = 5; x < right; ++x) ink += img.at(x, y).r > 128;
   }
   EXPECT_GT(ink, 10);
+}
+
+// Emoji and symbol labels (the editor's buttons) show their glyphs over their background,
+// measured by either metric, at either scale.
+TEST(RendererTest, EmojiLabelsShowTheirGlyphs) {
+  for (bool fontMetric : {false, true}) {
+    for (const char* text : {"💾", "📷", "👤", "✏️", "🪞", "🧪", "↻", "❌"}) {
+      for (double scale : {1.0, 2.0}) {
+        RenderFixture f;
+        f.world.mainCamera()->setOn(false);
+        if (fontMetric) f.world.text().metric = f.renderer.fontMetric();
+        auto label = TextLabel::create(f.world.text(), text);
+        label->setLayers({2});
+        label->setAnchor({0, 0});
+        label->setBackgroundColor({60, 60, 60});
+        label->setColor(RgbaColor::white());
+        label->setLocalPosition({4, 4, -0.1});
+        label->setMaxDistance(1100);
+        f.uiRoot->addChild(label);
+        RgbaImage img = f.renderer.renderFrame(scale);
+        int ink = 0;
+        for (int y = 0; y < img.height; ++y) {
+          for (int x = 0; x < img.width; ++x) ink += img.at(x, y).a == 255 && !(img.at(x, y) == RgbaColor(60, 60, 60));
+        }
+        EXPECT_GT(ink, 20 * scale * scale) << text << " at scale " << scale << (fontMetric ? ", font metric" : "");
+      }
+    }
+  }
 }
 
 TEST(RendererTest, FontMetricMeasuresWhatIsDrawn) {
