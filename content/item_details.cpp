@@ -351,25 +351,11 @@ void ItemDetails::copyName() {
 }
 
 void ItemDetails::editDescription() {
-  auto& bridge = world_.platform().deviceBridge();
-  if (!bridge.textEditorAvailable()) return;
   std::weak_ptr<ItemDetails> weak = weak_from_this();
-  std::weak_ptr<UIKitInstance> weakUi = ui_;
-  TextEditorRequest request;
-  request.text = descriptionEmpty_ ? "" : el_.description->Text();
-  request.title = "Description";
-  request.placeholder = "How would you describe that Item?";
-  request.pattern = "";
-  request.maxLength = item_details::kDescriptionLimit;
-  request.onDone = [weak, weakUi](const std::string& text) {
-    if (auto ui = weakUi.lock()) ui->turnOn();
-    if (auto v = weak.lock(); v && !v->removed()) v->onDescriptionDone(text);
-  };
-  request.onCancel = [weakUi] {
-    if (auto ui = weakUi.lock()) ui->turnOn();
-  };
-  bridge.openTextEditor(std::move(request));
-  ui().turnOff();
+  item_details::editDescription(world_, ui_.lock(), descriptionEmpty_ ? "" : el_.description->Text(), "Item",
+                                [weak](const std::string& text) {
+                                  if (auto v = weak.lock(); v && !v->removed()) v->onDescriptionDone(text);
+                                });
 }
 
 void ItemDetails::onDescriptionDone(const std::string& text) {
@@ -385,14 +371,42 @@ void ItemDetails::onDescriptionDone(const std::string& text) {
                 });
 }
 
-void ItemDetails::alert(const std::string& error) {
+void ItemDetails::alert(const std::string& error) { item_details::tellFailure(world_, config_.alert, error); }
+
+namespace item_details {
+
+void editDescription(World& world, const std::shared_ptr<UIKitInstance>& ui, const std::string& text,
+                     const std::string& what, std::function<void(const std::string&)> done) {
+  auto& bridge = world.platform().deviceBridge();
+  if (!ui || !bridge.textEditorAvailable()) return;
+  std::weak_ptr<UIKitInstance> weakUi = ui;
+  TextEditorRequest request;
+  request.text = text;
+  request.title = "Description";
+  request.placeholder = "How would you describe that " + what + "?";
+  request.pattern = "";
+  request.maxLength = kDescriptionLimit;
+  request.onDone = [weakUi, done = std::move(done)](const std::string& typed) {
+    if (auto u = weakUi.lock()) u->turnOn();
+    done(typed);
+  };
+  request.onCancel = [weakUi] {
+    if (auto u = weakUi.lock()) u->turnOn();
+  };
+  bridge.openTextEditor(std::move(request));
+  ui->turnOff();
+}
+
+void tellFailure(World& world, const DetailsAlert& alert, const std::string& error) {
   const std::string message = "❌ " + error;
-  if (config_.alert) {
-    config_.alert(message);
+  if (alert) {
+    alert(message);
   } else {
-    world_.console().print(message);
+    world.console().print(message);
   }
 }
+
+}  // namespace item_details
 
 void ItemDetails::tick(double dt) {
   spin_ += dt;

@@ -60,6 +60,13 @@ std::string likesText(double count);
 // `original`; never below 0.
 double toggledLikes(double base, bool liked, bool original);
 
+// Opens the device's text editor on a description ("How would you describe that " + `what`
+// + "?"), the kit turned off meanwhile; `done` gets the text when the user confirms.
+void editDescription(World& world, const std::shared_ptr<UIKitInstance>& ui, const std::string& text,
+                     const std::string& what, std::function<void(const std::string&)> done);
+// Tells a failure ("❌ " + error) through `alert`, or on the console without one.
+void tellFailure(World& world, const DetailsAlert& alert, const std::string& error);
+
 }  // namespace item_details
 
 struct ItemDetailsConfig {

@@ -327,25 +327,11 @@ void WorldDetails::toggleLike() {
 }
 
 void WorldDetails::editDescription() {
-  auto& bridge = world_.platform().deviceBridge();
-  if (!bridge.textEditorAvailable()) return;
   std::weak_ptr<WorldDetails> weak = self();
-  std::weak_ptr<UIKitInstance> weakUi = ui_;
-  TextEditorRequest request;
-  request.text = descriptionEmpty_ ? "" : el_.description->Text();
-  request.title = "Description";
-  request.placeholder = "How would you describe that World?";
-  request.pattern = "";
-  request.maxLength = item_details::kDescriptionLimit;
-  request.onDone = [weak, weakUi](const std::string& text) {
-    if (auto ui = weakUi.lock()) ui->turnOn();
-    if (auto s = weak.lock(); s && !s->removed()) s->onDescriptionDone(text);
-  };
-  request.onCancel = [weakUi] {
-    if (auto ui = weakUi.lock()) ui->turnOn();
-  };
-  bridge.openTextEditor(std::move(request));
-  ui().turnOff();
+  item_details::editDescription(world_, ui_.lock(), descriptionEmpty_ ? "" : el_.description->Text(), "World",
+                                [weak](const std::string& text) {
+                                  if (auto s = weak.lock(); s && !s->removed()) s->onDescriptionDone(text);
+                                });
 }
 
 void WorldDetails::onDescriptionDone(const std::string& text) {
@@ -361,14 +347,7 @@ void WorldDetails::onDescriptionDone(const std::string& text) {
                  });
 }
 
-void WorldDetails::alert(const std::string& error) {
-  const std::string message = "❌ " + error;
-  if (config_.alert) {
-    config_.alert(message);
-  } else {
-    world_.console().print(message);
-  }
-}
+void WorldDetails::alert(const std::string& error) { item_details::tellFailure(world_, config_.alert, error); }
 
 void WorldDetails::tick(double dt) {
   spin_ += dt;
