@@ -5,6 +5,8 @@
 //
 //   content grid items|grid worlds|item-details|world-details [--create] [--screen WxH]
 //           [--png FILE] [--scale N]
+//   content profile|profile-other|profile-edit face|profile-edit outfit [--png FILE]
+//   content avatar-editor [face|outfit|bio]|copy-market [--png FILE]
 //   content worlds|gallery|servers|creations|new-wearable [--png FILE] [--scale N]
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -148,6 +150,8 @@ int usage() {
   fmt::print(stderr,
              "usage: content grid items|grid worlds|item-details|world-details [--create] [--screen WxH] "
              "[--png FILE [--scale N]]\n"
+             "       content profile|profile-other|profile-edit face|outfit|avatar-editor [face|outfit|bio]|"
+             "copy-market [--png FILE [--scale N]]\n"
              "       content worlds|gallery|servers|creations|new-wearable [--png FILE [--scale N]]\n");
   return 2;
 }
@@ -165,8 +169,13 @@ int main(int argc, char** argv) {
       png = argv[++i];
     } else if (arg == "--scale" && i + 1 < argc) {
       scale = std::atof(argv[++i]);
-    } else if (arg == "grid" && i + 1 < argc) {
-      screen = std::string("grid ") + argv[++i];
+    } else if ((arg == "grid" || arg == "profile-edit") && i + 1 < argc) {
+      screen = arg + " " + argv[++i];
+    } else if (arg == "avatar-editor") {
+      screen = arg;
+      if (i + 1 < argc && argv[i + 1][0] != '-') screen += std::string(" ") + argv[++i];
+    } else if (arg == "profile" || arg == "profile-other" || arg == "copy-market") {
+      screen = arg;
     } else if (screen.empty() && kScreens.count(arg)) {
       screen = arg;
     } else if (arg == "item-details" || arg == "world-details") {
@@ -179,10 +188,11 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (screen != "grid items" && screen != "grid worlds" && screen != "item-details" && screen != "world-details" &&
-      !kScreens.count(screen)) {
-    return usage();
-  }
+  const bool known = screen == "grid items" || screen == "grid worlds" || screen == "item-details" ||
+                     screen == "world-details" || screen == "profile" || screen == "profile-other" ||
+                     screen == "profile-edit face" || screen == "profile-edit outfit" ||
+                     screen.rfind("avatar-editor", 0) == 0 || screen == "copy-market" || kScreens.count(screen);
+  if (!known) return usage();
   std::string pattern = (std::filesystem::temp_directory_path() / "oblar-content-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     fmt::print(stderr, "content: can't make a temporary folder\n");
@@ -212,8 +222,14 @@ int main(int argc, char** argv) {
       modal = showNewWearable(session, "sandbox");
     } else if (screen.rfind("grid ", 0) == 0) {
       modal = showGrid(session, screen == "grid items", mode);
-    } else {
+    } else if (screen == "item-details" || screen == "world-details") {
       modal = showDetails(session, screen == "item-details", mode);
+    } else if (screen.rfind("avatar-editor", 0) == 0) {
+      modal = showAvatarEditor(session, screen.size() > 14 ? screen.substr(14) : "");
+    } else if (screen == "copy-market") {
+      modal = showCopyMarket(session);
+    } else {
+      modal = showProfile(session, screen);
     }
     if (!modal) throw std::runtime_error("the screen could not be shown");
     print(*modal->node(), 0);

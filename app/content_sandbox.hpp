@@ -57,6 +57,12 @@ std::shared_ptr<Modal> showGrid(Session& session, bool items, DetailsMode mode =
 void openDetailsOnPress(Session& session, const ModalContentPtr& gridContent, ItemGrid& grid, DetailsMode mode);
 // The grid, then the details of one of its cells, released as a user would, settled.
 std::shared_ptr<Modal> showDetails(Session& session, bool items, DetailsMode mode);
+// "profile", "profile-other", "profile-edit face" or "profile-edit outfit", settled.
+std::shared_ptr<Modal> showProfile(Session& session, const std::string& mode);
+// The avatar editor's menu, or with "face", "outfit" or "bio" that screen pushed on it.
+std::shared_ptr<Modal> showAvatarEditor(Session& session, const std::string& screen);
+// The copy market of the seeded lantern.
+std::shared_ptr<Modal> showCopyMarket(Session& session);
 // The screens, settled: Worlds (featured), Gallery, a seeded world's servers, the user's
 // Creations (a few made first) and the New Wearable form.
 std::shared_ptr<Modal> showWorlds(Session& session);

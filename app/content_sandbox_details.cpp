@@ -5,6 +5,7 @@
 #include "app/content_sandbox.hpp"
 #include "content/item_details.hpp"
 #include "content/item_grid.hpp"
+#include "content/profile.hpp"
 #include "content/world_details.hpp"
 
 namespace oblar::content_sandbox {
@@ -12,6 +13,16 @@ namespace oblar::content_sandbox {
 namespace {
 
 void sandboxAlert(const std::string& message) { fmt::print("alert: {}\n", message); }
+
+// The author buttons open the author's profile.
+ProfileFactory authorProfile(Session& s) {
+  Session* session = &s;
+  return [session](const ProfileRequest& r) -> ModalContentPtr {
+    auto& profiles = session->world->require<ProfileModule>(session->platform.systemAccess());
+    return profiles.create(ProfileConfig{
+        .isLocal = false, .userID = r.userID, .username = r.username, .uikit = r.uikit ? r.uikit : &session->systemUI()});
+  };
+}
 
 // A content that takes the whole size its modal offers.
 void takeOfferedSize(const ModalContentPtr& content) {
@@ -27,7 +38,7 @@ ModalContentPtr itemContent(Session& s, const GridCellPtr& cell, DetailsMode mod
   content->title = "Item";
   content->icon = "⚔️";
   auto view = s.world->require<ItemDetailsModule>().create(
-      {.mode = mode, .uikit = &s.systemUI(), .alert = sandboxAlert});
+      {.mode = mode, .uikit = &s.systemUI(), .createProfile = authorProfile(s), .alert = sandboxAlert});
   view->content = content;
   content->node = view->node();
   takeOfferedSize(content);
@@ -37,7 +48,11 @@ ModalContentPtr itemContent(Session& s, const GridCellPtr& cell, DetailsMode mod
 
 ModalContentPtr worldContent(Session& s, const GridCellPtr& cell, DetailsMode mode) {
   auto screen = s.world->require<WorldDetailsModule>().create(
-      {.title = cell->title.value_or(""), .mode = mode, .uikit = &s.systemUI(), .alert = sandboxAlert});
+      {.title = cell->title.value_or(""),
+       .mode = mode,
+       .uikit = &s.systemUI(),
+       .createProfile = authorProfile(s),
+       .alert = sandboxAlert});
   std::weak_ptr<WorldDetails> weak = screen;
   screen->onContentUpdate = [weak](const WorldRecord& world) {
     if (auto s = weak.lock()) s->title = world.title;

@@ -4,6 +4,10 @@
 #include <variant>
 
 #include "content/creations.hpp"
+#include "content/gallery.hpp"
+#include "content/menu_alert.hpp"
+#include "content/profile.hpp"
+#include "content/worlds.hpp"
 #include "core/localevent.hpp"
 #include "editor/item_editor.hpp"
 #include "platform/accounts.hpp"
@@ -50,6 +54,20 @@ void Launcher::install(World& world) {
   // The Creations screen the menu opens ("⚔️ My Items", "🌎 My Worlds").
   world.require<ShellLinks>().creations = [&world, &access](UIKitInstance& ui) -> ModalContentPtr {
     return world.require<Creations>(access).createModalContent({.uikit = &ui});
+  };
+  // The Gallery's details open their author's profile and show failures in the menu's alert.
+  world.require<ShellLinks>().gallery = [&world, &access](UIKitInstance& ui) -> ModalContentPtr {
+    GalleryConfig config{.uikit = &ui};
+    config.createProfile = authorProfile(world, access);
+    config.alert = menuAlert(world, access);
+    return world.require<Gallery>().createModalContent(config);
+  };
+  world.require<ShellLinks>().worlds = [&world, &access](UIKitInstance& ui) -> ModalContentPtr {
+    return world.require<Worlds>(access).createModalContent({.uikit = &ui});
+  };
+  // The menu's profile modal shows the local user's profile.
+  world.require<ShellLinks>().profile = [&world, &access](UIKitInstance& ui) -> ModalContentPtr {
+    return world.require<ProfileModule>(access).create(ProfileConfig{.uikit = &ui});
   };
   world.require<MenuLink>().setLoader([&access](World& w) {
     w.require<MenuModule>(access);

@@ -4,6 +4,7 @@
 
 #include "content/creations.hpp"
 #include "content/item_details.hpp"
+#include "content/menu_alert.hpp"
 #include "content/world_details.hpp"
 #include "platform/item_store.hpp"
 #include "platform/platform.hpp"
@@ -35,7 +36,8 @@ void CreationsScreen::openCell(const GridCellPtr& cell) {
 
 ModalContentPtr CreationsScreen::itemContent(const GridCellPtr& cell, std::optional<std::string> category,
                                              bool exportButton) {
-  auto details = world_.require<ItemDetailsModule>().create({.mode = DetailsMode::Create, .uikit = &ui()});
+  auto details = world_.require<ItemDetailsModule>().create(
+      {.mode = DetailsMode::Create, .uikit = &ui(), .alert = menuAlert(world_, access_)});
   auto content = world_.require<ModalModule>().createContent();
   content->title = creations::kItemTitle;
   content->icon = creations::kItemIcon;
@@ -86,6 +88,7 @@ ModalContentPtr CreationsScreen::worldContent(const GridCellPtr& cell, bool foll
   config.title = cell->title.value_or("");
   config.mode = DetailsMode::Create;
   config.uikit = &ui();
+  config.alert = menuAlert(world_, access_);
   auto details = world_.require<WorldDetailsModule>().create(config);
   std::weak_ptr<CreationsScreen> weak = self();
   std::weak_ptr<WorldDetails> weakDetails = details;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "content/item_details.hpp"
 #include "content/item_grid.hpp"
 #include "ui/modal.hpp"
 #include "ui/pages.hpp"
@@ -20,6 +21,9 @@ struct GalleryConfig {
   UIKitInstance* uikit = nullptr;
   // Replaces the Gallery's own opening of a cell.
   ItemGrid::OpenCallback onOpen{};
+  // The details' author profile and failures (item_details.hpp); absent: no profile, console.
+  ProfileFactory createProfile{};
+  DetailsAlert alert{};
 };
 
 namespace gallery {

@@ -11,7 +11,8 @@ void GalleryScreen::openItem(ItemGrid& grid, const GridCellPtr& cell) {
     return open(grid, cell);
   }
   if (!cell || !getModalIfContentIsActive()) return;
-  auto details = world_.require<ItemDetailsModule>().create({.mode = DetailsMode::Explore, .uikit = &ui()});
+  auto details = world_.require<ItemDetailsModule>().create(
+      {.mode = DetailsMode::Explore, .uikit = &ui(), .createProfile = config_.createProfile, .alert = config_.alert});
   auto content = world_.require<ModalModule>().createContent();
   content->title = "Item";
   content->icon = "⚔️";

@@ -1,6 +1,8 @@
 // A world opened from the Worlds browser: its details with "Servers" and "Launch".
 #include <exception>
 
+#include "content/menu_alert.hpp"
+#include "content/profile.hpp"
 #include "content/server_list.hpp"
 #include "content/world_details.hpp"
 #include "content/worlds.hpp"
@@ -15,6 +17,9 @@ void WorldsScreen::openWorld(const GridCellPtr& cell) {
   config.title = cell->title.value_or("");
   config.mode = DetailsMode::Explore;
   config.uikit = &ui();
+  // The author button opens the author's profile.
+  config.createProfile = authorProfile(world_, access_);
+  config.alert = menuAlert(world_, access_);
   auto details = world_.require<WorldDetailsModule>().create(config);
   details->loadCell(cell);
 

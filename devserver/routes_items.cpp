@@ -104,6 +104,13 @@ void getItem(Service& s, const httplib::Request& req, httplib::Response& res) {
   auto caller = optionalCaller(s, req);
   auto item = findItem(s.db, req.matches[1], idOf(caller));
   if (!item) fail(404, "no such item");
+  auto market = s.db.row("SELECT current_supply, max_supply, listing_price FROM item_market WHERE item_id = ?1",
+                         {std::string(req.matches[1])});
+  if (market) {
+    (*item)["currentSupply"] = market->integer(0);
+    (*item)["maxSupply"] = market->integer(1);
+    (*item)["listingPrice"] = market->integer(2);
+  }
   sendJson(res, {{"item", *item}});
 }
 

@@ -91,6 +91,12 @@ CREATE TABLE IF NOT EXISTS item_files (
   tag TEXT,
   thumbnail BLOB
 );
+CREATE TABLE IF NOT EXISTS item_market (
+  item_id TEXT PRIMARY KEY REFERENCES items(id),
+  current_supply INTEGER NOT NULL DEFAULT 0,
+  max_supply INTEGER NOT NULL DEFAULT 0,
+  listing_price INTEGER NOT NULL DEFAULT 0
+);
 )sql";
 
 // Every count and join of the routes reads an index; made on every start, so older files get

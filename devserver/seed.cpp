@@ -143,6 +143,18 @@ const std::pair<const char*, const char*> kItemLikes[] = {
     {kBrick, "20000000-0000-4000-8000-00000000000c"},
     {kNova, "20000000-0000-4000-8000-00000000000a"},
 };
+
+// Market facts of a few items (current supply, max supply, listing price); the stone axe is
+// not for sale yet.
+struct SeedMarket {
+  const char* itemId;
+  std::int64_t currentSupply, maxSupply, listingPrice;
+};
+const SeedMarket kMarket[] = {
+    {"20000000-0000-4000-8000-000000000005", 12, 100, 25},
+    {"20000000-0000-4000-8000-00000000000a", 3, 10, 120},
+    {"20000000-0000-4000-8000-000000000009", 0, 0, 0},
+};
 // clang-format on
 
 // Conditions that keep a seed entry out when what it refers to is missing (a seed name
@@ -215,6 +227,12 @@ void seedContent(SqliteDb& db) {
         " SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8 WHERE EXISTS (SELECT 1 FROM users WHERE id = ?2)",
         {i.id, i.authorId, i.name, i.category ? SqlValue(i.category) : nullptr, i.description, i.blocks,
          i.views, i.created});
+  }
+  for (const auto& m : kMarket) {
+    db.run(
+        "INSERT OR IGNORE INTO item_market (item_id, current_supply, max_supply, listing_price)"
+        " SELECT ?1, ?2, ?3, ?4 WHERE EXISTS (SELECT 1 FROM items WHERE id = ?1)",
+        {m.itemId, m.currentSupply, m.maxSupply, m.listingPrice});
   }
   for (const auto& w : kWorlds) {
     db.run(

@@ -195,4 +195,23 @@ std::optional<ByteData> DeviceBridge::captureScreen() const {
   return fn();
 }
 
+void DeviceBridge::captureScreen(std::string_view name, DeviceHost::SaveAnswer answer) const {
+  auto bytes = captureScreen();
+  if (!bytes) {
+    if (answer) answer("nothing could be captured");
+    return;
+  }
+  host_->saveFile(safeFileName(name) + ".png", *bytes, answer ? std::move(answer) : [](const std::string&) {});
+}
+
+std::string safeFileName(std::string_view name) {
+  if (name.empty()) return "capture";
+  std::string out;
+  for (char c : name) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    out += keep ? c : '_';
+  }
+  return out;
+}
+
 }  // namespace oblar

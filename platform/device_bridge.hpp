@@ -154,6 +154,9 @@ class DeviceBridge {
   // Screen capture: the renderer installs the function; without one a capture gives nothing.
   void setCaptureFunction(CaptureFunction fn) { capture_ = std::move(fn); }
   std::optional<ByteData> captureScreen() const;
+  // A named capture: the PNG goes to the device's save as the safe form of the name + ".png".
+  // The answer is "" or an error text (also when nothing could be captured).
+  void captureScreen(std::string_view name, DeviceHost::SaveAnswer answer) const;
 
  private:
   void setSensitivity(double& slot, const SystemAccess& access, double value, std::string_view op);
@@ -177,6 +180,10 @@ class DeviceBridge {
 
 // True for an http or https address without spaces or control characters.
 bool isWebAddress(std::string_view url);
+
+// A name fit for a file: ASCII letters, digits, "-" and "_" kept, every other byte "_";
+// "capture" for an empty name.
+std::string safeFileName(std::string_view name);
 
 // The first `maxChars` characters of a UTF-8 text.
 std::string truncateCharacters(const std::string& text, std::size_t maxChars);

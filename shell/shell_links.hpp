@@ -41,6 +41,12 @@ class ShellLinks {
   // The maker's site, named in the bottom bar's notice.
   std::string makerSite = "oblar.app";
 
+  // The public profile pages of the social links: TikTok adds "/@" and the handle, X and
+  // GitHub "/" and the handle.
+  std::string tiktokAddress = "https://www.tiktok.com";
+  std::string xAddress = "https://x.com";
+  std::string githubAddress = "https://github.com";
+
   // The hub world's own web link.
   std::string hubWebLink() const { return webAppAddress + "/?worldID=oblar"; }
 };

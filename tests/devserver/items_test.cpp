@@ -72,5 +72,26 @@ TEST_F(ItemsTest, DraftFilter) {
   EXPECT_EQ(get("/itemdrafts?minBlock=1&minBlock=2").status, 400);
 }
 
+TEST_F(ItemsTest, MarketFactsOfSeededItems) {
+  struct Case {
+    const char* id;
+    std::optional<int> current, max, price;
+  };
+  const Case cases[] = {
+      {"20000000-0000-4000-8000-000000000005", 12, 100, 25},  // the lantern
+      {"20000000-0000-4000-8000-000000000009", 0, 0, 0},      // the axe, not for sale yet
+      {"20000000-0000-4000-8000-000000000008", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    json item = get(std::string("/items/") + c.id).value()["item"];
+    EXPECT_EQ(item.contains("currentSupply"), c.current.has_value());
+    if (!c.current) continue;
+    EXPECT_EQ(item["currentSupply"], *c.current);
+    EXPECT_EQ(item["maxSupply"], *c.max);
+    EXPECT_EQ(item["listingPrice"], *c.price);
+  }
+}
+
 }  // namespace
 }  // namespace oblar::devserver::testing
