@@ -119,21 +119,32 @@ Vec3 clipToPixel(const Vec4& clip, const PixelRect& viewport) {
 
 void setupTriangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                    const PixelRect& bounds, std::vector<ScreenTriangle>& out) {
+  // The far plane keeps what lies on it despite rounding.
+  auto nearDist = [](const RasterVertex& v) { return v.clip.z; };
+  auto farDist = [](const RasterVertex& v) { return v.clip.w - v.clip.z + 1e-9 * std::abs(v.clip.w); };
+  auto corner = [&](const RasterVertex& v) {
+    Vec3 p = clipToPixel(v.clip, state.viewport);
+    return Corner{p.x, p.y, p.z, 1 / v.clip.w, v.colour, v.u, v.v};
+  };
+  auto inside = [&](const RasterVertex& v) { return nearDist(v) >= 0 && farDist(v) >= 0; };
+  // Wholly between the planes: clipping would keep the three corners as they are.
+  if (inside(a) && inside(b) && inside(c)) {
+    if (a.clip.w <= 0 || b.clip.w <= 0 || c.clip.w <= 0) return;
+    addTriangle(state, corner(a), corner(b), corner(c), bounds, out);
+    return;
+  }
   Polygon poly;
   poly.v[0] = a;
   poly.v[1] = b;
   poly.v[2] = c;
   poly.n = 3;
-  poly = clipAgainst(poly, [](const RasterVertex& v) { return v.clip.z; });
-  // The far plane keeps what lies on it despite rounding.
-  poly = clipAgainst(poly,
-                     [](const RasterVertex& v) { return v.clip.w - v.clip.z + 1e-9 * std::abs(v.clip.w); });
+  poly = clipAgainst(poly, nearDist);
+  poly = clipAgainst(poly, farDist);
   if (poly.n < 3) return;
   std::array<Corner, kMaxClipped> sv;
   for (int i = 0; i < poly.n; ++i) {
     if (poly.v[i].clip.w <= 0) return;
-    Vec3 p = clipToPixel(poly.v[i].clip, state.viewport);
-    sv[i] = {p.x, p.y, p.z, 1 / poly.v[i].clip.w, poly.v[i].colour, poly.v[i].u, poly.v[i].v};
+    sv[i] = corner(poly.v[i]);
   }
   for (int i = 1; i + 1 < poly.n; ++i) addTriangle(state, sv[0], sv[i], sv[i + 1], bounds, out);
 }

@@ -29,10 +29,6 @@ RgbaColor Color4::toRgba() const {
   return c;
 }
 
-PixelRect PixelRect::intersected(const PixelRect& o) const {
-  return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-}
-
 RgbaColor RgbaImage::at(int x, int y) const {
   const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
   RgbaColor c;

@@ -190,6 +190,49 @@ TEST(RasterTest, TriangleCrossingTheCameraPlaneIsClipped) {
   EXPECT_TRUE(pixelNear(img, 10, 2, RgbaColor::transparent()));  // above it
 }
 
+// Triangles wholly between the depth planes keep their corners as given; the others are cut.
+TEST(RasterTest, SetupKeepsTrianglesBetweenTheDepthPlanesAndCutsTheRest) {
+  const PixelRect bounds{0, 0, 20, 20};
+  const RasterState state{bounds, bounds, nullptr, true, true};
+  auto at = [](double x, double y, double z, double w) {
+    RasterVertex v;
+    v.clip = {x * w, y * w, z * w, w};
+    v.colour = {1, 0, 0, 1};
+    return v;
+  };
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    double z[3];
+    std::size_t triangles;  // screen triangles set up
+    bool asGiven;           // the first one's corners are the given ones
+  };
+  const Case cases[] = {
+      {"inside", {0.2, 0.5, 0.9}, 1, true},
+      {"on the near plane", {0, 0, 0}, 1, true},
+      {"on the far plane", {1, 1, 1}, 1, true},
+      {"beyond the far plane", {1.001, 1.001, 1.001}, 0, false},
+      {"behind the near plane", {-0.1, -0.2, -0.3}, 0, false},
+      {"one corner beyond the far plane", {0.5, 0.5, 1.5}, 2, false},
+      {"one corner behind the near plane", {0.5, 0.5, -0.5}, 2, false},
+      {"a corner not a number", {0.5, 0.5, nan}, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScreenTriangle> out;
+    setupTriangle(state, at(-0.5, -0.5, c.z[0], 2), at(0.5, -0.5, c.z[1], 3), at(0, 0.5, c.z[2], 4), bounds, out);
+    ASSERT_EQ(out.size(), c.triangles) << c.name;
+    if (!c.asGiven) continue;
+    // Clockwise on screen: the second and third corners swap.
+    EXPECT_DOUBLE_EQ(out[0].v[0].x, 5) << c.name;
+    EXPECT_DOUBLE_EQ(out[0].v[0].y, 15) << c.name;
+    EXPECT_DOUBLE_EQ(out[0].v[0].z, c.z[0]) << c.name;
+    EXPECT_DOUBLE_EQ(out[0].v[0].invW, 0.5) << c.name;
+    EXPECT_DOUBLE_EQ(out[0].v[1].x, 10) << c.name;
+    EXPECT_DOUBLE_EQ(out[0].v[1].y, 5) << c.name;
+    EXPECT_DOUBLE_EQ(out[0].v[2].invW, 1.0 / 3) << c.name;
+  }
+}
+
 TEST(RasterTest, TextureIsSampledAcrossTheQuad) {
   RgbaImage tex(2, 2);
   tex.set(0, 0, {255, 0, 0});  // top left
