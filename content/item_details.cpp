@@ -134,13 +134,8 @@ void ItemDetails::buildCreate() {
 }
 
 void ItemDetails::setSize(int axis, std::optional<double> value) {
-  if (!value) return;
-  double& stored = axis == 0 ? width_ : height_;
-  if (stored == *value) return;
-  stored = *value;
-  if (layoutTimer_.isActive()) return;
   std::weak_ptr<ItemDetails> weak = weak_from_this();
-  layoutTimer_ = world_.timers().after(item_details::kLayoutDelay, [weak] {
+  item_details::mergeResize(world_, layoutTimer_, axis == 0 ? width_ : height_, value, [weak] {
     if (auto v = weak.lock(); v && !v->removed()) v->refresh();
   });
 }
@@ -395,6 +390,13 @@ void editDescription(World& world, const std::shared_ptr<UIKitInstance>& ui, con
   };
   bridge.openTextEditor(std::move(request));
   ui->turnOff();
+}
+
+void mergeResize(World& world, TimerHandle& timer, double& stored, std::optional<double> value,
+                 std::function<void()> layout) {
+  if (!value || stored == *value) return;
+  stored = *value;
+  if (!timer.isActive()) timer = world.timers().after(kLayoutDelay, std::move(layout));
 }
 
 void tellFailure(World& world, const DetailsAlert& alert, const std::string& error) {

@@ -64,6 +64,10 @@ double toggledLikes(double base, bool liked, bool original);
 // + "?"), the kit turned off meanwhile; `done` gets the text when the user confirms.
 void editDescription(World& world, const std::shared_ptr<UIKitInstance>& ui, const std::string& text,
                      const std::string& what, std::function<void(const std::string&)> done);
+// Stores a new side length; a change plans one layout kLayoutDelay later unless one waits, so
+// a width and a height set together lay the view out once.
+void mergeResize(World& world, TimerHandle& timer, double& stored, std::optional<double> value,
+                 std::function<void()> layout);
 // Tells a failure ("❌ " + error) through `alert`, or on the console without one.
 void tellFailure(World& world, const DetailsAlert& alert, const std::string& error);
 

@@ -155,13 +155,8 @@ void WorldDetails::buildCreate() {
 }
 
 void WorldDetails::setSize(int axis, std::optional<double> value) {
-  if (!value) return;
-  double& stored = axis == 0 ? width_ : height_;
-  if (stored == *value) return;
-  stored = *value;
-  if (layoutTimer_.isActive()) return;
   std::weak_ptr<WorldDetails> weak = self();
-  layoutTimer_ = world_.timers().after(item_details::kLayoutDelay, [weak] {
+  item_details::mergeResize(world_, layoutTimer_, axis == 0 ? width_ : height_, value, [weak] {
     if (auto s = weak.lock(); s && !s->removed()) s->refresh();
   });
 }

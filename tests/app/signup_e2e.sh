@@ -6,22 +6,7 @@
 set -euo pipefail
 oblar=$1
 service=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/oblar-e2e-XXXXXX")
-pid=
-cleanup() {
-  if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$service" --db "$work/db" --port 0 >"$work/service.log" 2>&1 &
-pid=$!
-for _ in $(seq 100); do
-  grep -q "listening on" "$work/service.log" && break
-  sleep 0.1
-done
-addr=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/service.log" | head -1)
-[[ -n $addr ]] || { echo "the service did not start"; cat "$work/service.log"; exit 1; }
+source "$(dirname "$0")/e2e_service.sh" oblar-e2e "$service"
 
 run() {
   OBLAR_API_ADDR=$addr "$oblar" --state "$work/state" --script signup --shots "$work/$1" >"$work/$1.log" 2>&1 || {
