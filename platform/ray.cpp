@@ -72,19 +72,39 @@ bool objectHidden(const SceneObject& o) { return o.isHidden() || o.isHiddenSelf(
 // brick up again only when the walk leaves the one in hand.
 bool walkBlocks(const BlockStore& store, const AxisBox& box, const Vec3& o, const Vec3& d, double limit,
                 BlockEntry& out) {
-  auto c = clip(o, d, box);
-  if (!c) return false;
-  const bool inside = c->enter <= 0 || c->axis < 0;
-  double t = inside ? 0 : c->enter;
-  if (t > limit) return false;
-  const double exit = std::min(c->exit, limit);
+  if (!finite(o) || !finite(d)) return false;
   constexpr int kSide = BlockStore::kBrickSide;
   constexpr int kStride[3] = {1, kSide, kSide * kSide};
   const double od[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
+  const double lod[3] = {box.min.x, box.min.y, box.min.z}, hid[3] = {box.max.x, box.max.y, box.max.z};
+  // The box's slabs through one reciprocal an axis (also the walk's step in t).
+  double enter = -kInf, exit = kInf, tDelta[3];
+  int enterAxis = -1;
+  for (int a = 0; a < 3; ++a) {
+    if (dd[a] == 0) {
+      if (od[a] < lod[a] || od[a] > hid[a]) return false;
+      tDelta[a] = kInf;
+      continue;
+    }
+    const double inv = 1 / dd[a];
+    tDelta[a] = std::fabs(inv);
+    double t1 = (lod[a] - od[a]) * inv, t2 = (hid[a] - od[a]) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > enter) {
+      enter = t1;
+      enterAxis = a;
+    }
+    exit = std::min(exit, t2);
+  }
+  if (exit < enter || exit < 0) return false;
+  const bool inside = enter <= 0 || enterAxis < 0;
+  double t = inside ? 0 : enter;
+  if (t > limit) return false;
+  exit = std::min(exit, limit);
   const Vec3 p = o + d * t;
-  const double pd[3] = {p.x, p.y, p.z}, lod[3] = {box.min.x, box.min.y, box.min.z}, hid[3] = {box.max.x, box.max.y, box.max.z};
+  const double pd[3] = {p.x, p.y, p.z};
   int cell[3], step[3], lo[3], hi[3], edge[3], move[3];
-  double tMax[3], tDelta[3];
+  double tMax[3];
   for (int a = 0; a < 3; ++a) {
     // A shape's block box has whole-number corners.
     lo[a] = static_cast<int>(lod[a]);
@@ -92,7 +112,6 @@ bool walkBlocks(const BlockStore& store, const AxisBox& box, const Vec3& o, cons
     cell[a] = std::clamp(static_cast<int>(std::floor(pd[a])), lo[a], hi[a] - 1);
     const double da = dd[a];
     step[a] = da > 0 ? 1 : da < 0 ? -1 : 0;
-    tDelta[a] = da == 0 ? kInf : std::fabs(1 / da);
     tMax[a] = da == 0 ? kInf : ((da > 0 ? cell[a] + 1 : cell[a]) - od[a]) / da;
     // The in-brick offset a step out of the brick starts from, and the step in cell index.
     edge[a] = step[a] > 0 ? 0 : kSide - 1;
@@ -112,7 +131,7 @@ bool walkBlocks(const BlockStore& store, const AxisBox& box, const Vec3& o, cons
     if (cells && cells[index]) {
       const BlockFace face = crossed >= 0 ? entryFace(crossed, step[crossed] > 0)
                              : inside    ? insideFace(d)
-                                         : entryFace(c->axis, dd[c->axis] > 0);
+                                         : entryFace(enterAxis, dd[enterAxis] > 0);
       out = BlockEntry{t, {cell[0], cell[1], cell[2]}, cells[index], face};
       return true;
     }
