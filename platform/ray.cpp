@@ -72,21 +72,27 @@ bool objectHidden(const SceneObject& o) { return o.isHidden() || o.isHiddenSelf(
 // brick up again only when the walk leaves the one in hand.
 bool walkBlocks(const BlockStore& store, const AxisBox& box, const Vec3& o, const Vec3& d, double limit,
                 BlockEntry& out) {
-  if (!finite(o) || !finite(d)) return false;
+  // v - v is 0 for a finite v and NaN otherwise: one test for all six.
+  if ((o.x - o.x) + (o.y - o.y) + (o.z - o.z) + (d.x - d.x) + (d.y - d.y) + (d.z - d.z) != 0) return false;
   constexpr int kSide = BlockStore::kBrickSide;
   constexpr int kStride[3] = {1, kSide, kSide * kSide};
   const double od[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
   const double lod[3] = {box.min.x, box.min.y, box.min.z}, hid[3] = {box.max.x, box.max.y, box.max.z};
   // The box's slabs through one reciprocal an axis (also the walk's step in t).
   double enter = -kInf, exit = kInf, tDelta[3];
-  int enterAxis = -1;
+  int enterAxis = -1, step[3], edge[3], move[3];
   for (int a = 0; a < 3; ++a) {
-    if (dd[a] == 0) {
+    const double da = dd[a];
+    step[a] = da > 0 ? 1 : da < 0 ? -1 : 0;
+    // The in-brick offset a step out of the brick starts from, and the step in cell index.
+    edge[a] = da > 0 ? 0 : kSide - 1;
+    move[a] = step[a] * kStride[a];
+    if (da == 0) {
       if (od[a] < lod[a] || od[a] > hid[a]) return false;
       tDelta[a] = kInf;
       continue;
     }
-    const double inv = 1 / dd[a];
+    const double inv = 1 / da;
     tDelta[a] = std::fabs(inv);
     double t1 = (lod[a] - od[a]) * inv, t2 = (hid[a] - od[a]) * inv;
     if (t1 > t2) std::swap(t1, t2);
@@ -101,21 +107,15 @@ bool walkBlocks(const BlockStore& store, const AxisBox& box, const Vec3& o, cons
   double t = inside ? 0 : enter;
   if (t > limit) return false;
   exit = std::min(exit, limit);
-  const Vec3 p = o + d * t;
-  const double pd[3] = {p.x, p.y, p.z};
-  int cell[3], step[3], lo[3], hi[3], edge[3], move[3];
+  int cell[3], lo[3], hi[3];
   double tMax[3];
   for (int a = 0; a < 3; ++a) {
     // A shape's block box has whole-number corners.
     lo[a] = static_cast<int>(lod[a]);
     hi[a] = static_cast<int>(hid[a]);
-    cell[a] = std::clamp(static_cast<int>(std::floor(pd[a])), lo[a], hi[a] - 1);
+    cell[a] = std::clamp(static_cast<int>(std::floor(od[a] + dd[a] * t)), lo[a], hi[a] - 1);
     const double da = dd[a];
-    step[a] = da > 0 ? 1 : da < 0 ? -1 : 0;
     tMax[a] = da == 0 ? kInf : ((da > 0 ? cell[a] + 1 : cell[a]) - od[a]) / da;
-    // The in-brick offset a step out of the brick starts from, and the step in cell index.
-    edge[a] = step[a] > 0 ? 0 : kSide - 1;
-    move[a] = step[a] * kStride[a];
   }
   const std::uint16_t* cells = nullptr;
   int index = 0;
