@@ -169,6 +169,7 @@ RgbaImage Renderer::renderFrame(double scale) {
   if (!reuse) target_.emplace(width, height);
   RenderTarget& target = *target_;
   job_.reset(target.bounds());
+  job_.setThreads(workersFor(target));
   std::vector<std::shared_ptr<const SceneCamera>> cameras;
   findCameras(world_.root(), cameras);
   std::stable_partition(cameras.begin(), cameras.end(),
@@ -278,6 +279,7 @@ RgbaImage Renderer::renderThumbnail(const VoxelShape& shape, int size) {
   Walk walk{view, {}, true};
   collect(shape, walk, target.bounds());
   RasterJob job(target.bounds());
+  job.setThreads(workersFor(target));
   drawList(job, view, walk.list, light, *text_);
   job.run(target, workersFor(target));
   endFrame();
