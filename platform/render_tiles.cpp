@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 namespace oblar {
 
@@ -52,37 +49,6 @@ void RasterPart::quad(const RasterState& state, const RasterVertex& a, const Ras
   triangle(state, a, c, d);
 }
 
-namespace {
-
-// Runs work() on the calling thread and up to `threads` - 1 others, joined before it returns;
-// the first exception thrown is thrown again here.
-template <class Work>
-void onThreads(int threads, Work work) {
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  auto guarded = [&] {
-    try {
-      work();
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
-  for (int i = 1; i < threads; ++i) {
-    try {
-      workers.emplace_back(guarded);
-    } catch (const std::system_error&) {
-      break;  // fewer threads share the work
-    }
-  }
-  guarded();
-  for (std::thread& t : workers) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
-}  // namespace
-
 void RasterJob::reset(const PixelRect& bounds) {
   bounds_ = bounds;
   commands_.clear();
@@ -113,11 +79,16 @@ void RasterJob::recordInParts(std::size_t count, const PartRecorder& record) {
   while (parts_.size() < partsUsed_) parts_.push_back(std::make_unique<RasterPart>());
   for (std::size_t i = firstPart; i < partsUsed_; ++i) parts_[i]->reset(bounds_, bands_.size());
   std::atomic<std::size_t> next{0};
-  onThreads(static_cast<int>(std::min(threads, slices)), [&] {
+  auto work = [&] {
     for (std::size_t s = next++; s < slices; s = next++) {
       record(count * s / slices, count * (s + 1) / slices, *parts_[firstPart + s]);
     }
-  });
+  };
+  if (slices == 1) {
+    work();
+  } else {
+    workers_->run(static_cast<int>(std::min(threads, slices)), work);
+  }
   for (std::size_t i = firstPart; i < partsUsed_; ++i) {
     const auto at = static_cast<std::uint32_t>(commands_.size());
     commands_.push_back({Kind::Part, static_cast<std::uint32_t>(i)});
@@ -233,7 +204,7 @@ void RasterJob::run(RenderTarget& target, int threads, RgbaImage* image) const {
   if (all.empty() || !(all == all.intersected(target.bounds()))) return;
   const int bands = (all.height() + kBandRows - 1) / kBandRows;
   std::atomic<int> next{0};
-  onThreads(std::clamp(threads, 1, bands), [&] {
+  auto work = [&] {
     std::vector<double> up;
     for (int band = next++; band < bands; band = next++) {
       const int y0 = all.y0 + band * kBandRows;
@@ -241,7 +212,13 @@ void RasterJob::run(RenderTarget& target, int threads, RgbaImage* image) const {
       runRows(target, band, {all.x0, y0, all.x1, y1}, up);
       if (image) target.toImageRows(*image, y0, y1);
     }
-  });
+  };
+  const int shared = workers_ ? std::clamp(threads, 1, std::min(bands, workers_->threads())) : 1;
+  if (shared == 1) {
+    work();
+  } else {
+    workers_->run(shared, work);
+  }
   if (skyThisFrame_) skyFilled_ = true;
 }
 

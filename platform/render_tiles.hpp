@@ -5,6 +5,7 @@
 // joins them before it returns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "platform/render_raster.hpp"
 #include "platform/render_view.hpp"
+#include "platform/render_workers.hpp"
 
 namespace oblar {
 
@@ -57,8 +59,12 @@ class RasterJob {
   // The quad a-b-c-d as the triangles a-b-c and a-c-d.
   void quad(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
             const RasterVertex& d);
-  // Threads that recording in parts and running may use (1 by default).
-  void setThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
+  // Recording in parts and running may use up to `threads` of these workers' threads (the
+  // calling thread alone without workers, the default).
+  void useWorkers(RenderWorkers* workers, int threads) {
+    workers_ = workers;
+    threads_ = workers ? std::clamp(threads, 1, workers->threads()) : 1;
+  }
   // Records items 0 to count - 1 in slices on up to the job's threads: `record(begin, end,
   // part)` records items begin to end - 1 into the part. The triangles are drawn as if the
   // items had been recorded one after another here.
@@ -67,7 +73,7 @@ class RasterJob {
   // Keeps a texture alive until the job has run.
   void keep(std::shared_ptr<const RgbaImage> image) { kept_.push_back(std::move(image)); }
 
-  // Draws everything into the target (of the job's bounds) on up to `threads` threads; with
+  // Draws everything into the target (of the job's bounds) on up to `threads` of its threads; with
   // `image`, each band is then also written into it (an image of the target's size).
   void run(RenderTarget& target, int threads, RgbaImage* image = nullptr) const;
 
@@ -94,6 +100,7 @@ class RasterJob {
   std::vector<Sky> skies_;
   std::vector<PixelRect> rects_;
   std::vector<std::shared_ptr<const RgbaImage>> kept_;
+  RenderWorkers* workers_ = nullptr;
   int threads_ = 1;
   std::vector<std::unique_ptr<RasterPart>> parts_;  // the first partsUsed_ are this frame's, kept for their room
   std::size_t partsUsed_ = 0;

@@ -187,9 +187,7 @@ TEST(RenderDrawTest, LargeBatchesDrawTheSameOnOneThreadAndOnMany) {
     for (int y = 0; y < 18; ++y) {
       for (int z = 0; z < 18; ++z) {
         if ((x * 7 + y * 3 + z) % 4 == 0) continue;
-        auto a = static_cast<std::uint8_t>(y >= 9 ? 128 : 255);
-        blocks.push_back({x, y, z, {static_cast<std::uint8_t>(x * 14), static_cast<std::uint8_t>(y * 14),
-                                    static_cast<std::uint8_t>(z * 14), a}});
+        blocks.push_back({x, y, z, RgbaColor(x * 14, y * 14, z * 14, y >= 9 ? 128 : 255)});
       }
     }
   }
@@ -198,10 +196,11 @@ TEST(RenderDrawTest, LargeBatchesDrawTheSameOnOneThreadAndOnMany) {
   ASSERT_GT(faces->seeThrough.size(), 4096u);
   const Mat4 model = Mat4::fromAxes({std::cos(0.4), 0, -std::sin(0.4)}, {0, 1, 0}, {std::sin(0.4), 0, std::cos(0.4)},
                                     {-9, -9, 4});
+  RenderWorkers workers(8);
   auto draw = [&](int threads) {
     RenderTarget t(128, 128);
     RasterJob job(t.bounds());
-    job.setThreads(threads);
+    job.useWorkers(&workers, threads);
     DrawList list;
     list.add(QuadItem{Mat4::translation({-2, -2, 30}), 4, 4, {}, {0, 0, 1, 1}, nullptr, true}, t.bounds());
     BlockBatch opaque{model, {}, false, faces};
