@@ -94,6 +94,7 @@ TEST(RenderCoverTest, OpaqueUiQuadOverTheWorldLeavesItOut) {
   } cases[] = {
       {"full screen", uiQuad(0, 0, kW, kH, grey, 500), kAll, true},
       {"a panel round them", uiQuad(4, 2, 56, 44, grey, 500), kAll, true},
+      {"larger than the screen", uiQuad(-30, -30, kW + 60, kH + 60, grey, 500), kAll, true},
       {"alpha 254", uiQuad(0, 0, kW, kH, {90, 90, 90, 254}, 500), kAll, false},
       {"turned", QuadItem{uiAt(kW, kH, 32, 24, 500) * turnedZ(M_PI / 4), 80, 80, {0.5, 0.5}, Color4::from(grey)},
        kAll, false},
@@ -231,6 +232,15 @@ TEST(RenderCoverTest, NothingToDrawIsLeftOutAndPartsStay) {
   passes[0].list.add(shape({-1, -1, 0}, {200, 40, 40}), kAll);
   passes[1].list.add(uiQuad(0, 0, 32, kH, {0, 0, 255}, 500), kAll);  // over its left part only
   EXPECT_EQ(leftOut(passes), (std::vector<bool>{true, false, false}));
+  // A shape reaching behind the camera may touch its whole scissor: only a cover of all of it
+  // leaves it out.
+  for (double panelWidth : {double(kW), kW - 1.0}) {
+    std::vector<Pass> around{worldPass(), uiPass()};
+    around[0].list.add(BlockBatch{Mat4::translation({-2, -2, -12}) * Mat4::scaling({4, 4, 4}), {{0, 0, 0, {9, 9, 9}}}, false},
+                       kAll);
+    around[1].list.add(uiQuad(0, 0, panelWidth, kH, {0, 0, 255}, 500), kAll);
+    EXPECT_EQ(leftOut(around), (std::vector<bool>{panelWidth == kW, false})) << panelWidth;
+  }
 }
 
 }  // namespace
