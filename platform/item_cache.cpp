@@ -1,6 +1,7 @@
 #include "platform/item_cache.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <vector>
 
@@ -47,6 +48,7 @@ void ItemCache::scan() {
     }
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.time < b.time; });
+  if (!found.empty()) lastStamp_ = found.back().time;
   for (auto& f : found) {
     order_.push_back({f.ref, f.bytes});
     index_[f.ref.fullName()] = std::prev(order_.end());
@@ -79,6 +81,7 @@ std::string ItemCache::put(const ItemReference& ref, const ByteData& file, const
     return error;
   }
   if (!tag.empty()) replaceFile(tagOf(ref), ByteData(tag.begin(), tag.end()));
+  stamp(ref);
   forget(ref.fullName());
   order_.push_back({ref, file.size()});
   index_[ref.fullName()] = std::prev(order_.end());
@@ -98,8 +101,15 @@ void ItemCache::touch(const ItemReference& ref) {
   auto it = index_.find(ref.fullName());
   if (it == index_.end()) return;
   order_.splice(order_.end(), order_, it->second);
+  stamp(ref);
+}
+
+// The file's time records its place in the order across restarts. The system's own write time
+// can lag the clock by a tick, so every use is stamped here, each stamp after the last.
+void ItemCache::stamp(const ItemReference& ref) {
+  lastStamp_ = std::max(fs::file_time_type::clock::now(), lastStamp_ + std::chrono::microseconds(1));
   std::error_code ec;
-  fs::last_write_time(fileOf(ref), fs::file_time_type::clock::now(), ec);
+  fs::last_write_time(fileOf(ref), lastStamp_, ec);
 }
 
 void ItemCache::forget(const std::string& key) {

@@ -54,11 +54,13 @@ class ItemCache {
   std::filesystem::path tagOf(const ItemReference& ref) const;
   void scan();
   void touch(const ItemReference& ref);
+  void stamp(const ItemReference& ref);
   void forget(const std::string& key);
   void evictToCap();
 
   std::filesystem::path root_;
   std::uintmax_t cap_;
+  std::filesystem::file_time_type lastStamp_{};
   std::uintmax_t total_ = 0;
   Order order_;
   std::unordered_map<std::string, Order::iterator> index_;

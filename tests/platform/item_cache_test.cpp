@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +60,17 @@ TEST_F(ItemCacheTest, DropsTheLeastRecentlyUsedOverTheCapAcrossRestarts) {
   EXPECT_FALSE(cache.contains(ref("a.one")));
   EXPECT_TRUE(cache.contains(ref("a.three")));
   EXPECT_TRUE(fs::exists(root / "a" / "x.y.obvx"));  // not a cached item: left alone
+}
+
+// A file stored now counts as used after every file already there, even one whose time the
+// system wrote ahead of the clock (a write's own time can lag the clock by a tick).
+TEST_F(ItemCacheTest, AStoredFileIsTheMostRecentAfterARestart) {
+  { ItemCache(root, 100).put(ref("a.one"), bytes(40, 1), ""); }
+  fs::last_write_time(root / "a" / "one.obvx", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  { ItemCache(root, 100).put(ref("a.two"), bytes(40, 2), ""); }
+  ItemCache cache(root, 40);
+  EXPECT_TRUE(cache.contains(ref("a.two")));
+  EXPECT_FALSE(cache.contains(ref("a.one")));
 }
 
 }  // namespace
