@@ -159,6 +159,45 @@ BlockFaces visibleFaces(const BlockStore& store, const std::vector<PaletteEntry>
       skipInnerSeeThrough);
 }
 
+namespace {
+
+// What every face of one batch shares while it is turned, shaded and set up.
+struct FaceRecorder {
+  const RenderView& view;
+  const BlockBatch& batch;
+  const SceneLighting& light;
+  Mat4 toClip;
+  std::array<Vec3, 6> normals;
+  bool unlit;
+
+  template <class Sink>
+  void record(const VisibleFace& face, const RasterState& state, Sink& sink) const {
+    static constexpr double kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
+    const FaceDef& f = kFaces[face.face];
+    Vec3 origin(face.x, face.y, face.z);
+    Vec3 centre = batch.model.transformPoint(origin + Vec3(0.5 + f.dx * 0.5, 0.5 + f.dy * 0.5, 0.5 + f.dz * 0.5));
+    if (!view.facesViewer(centre, normals[face.face])) return;
+    Color4 base = Color4::from(face.colour);
+    Color4 c = unlit ? base : shadeFace(base, normals[face.face], light);
+    c = applyFog(c, (centre - view.cameraPosition()).length(), light.fog);
+    if (batch.seeThrough) c.a *= 0.5f;
+    std::array<RasterVertex, 4> v;
+    for (std::size_t k = 0; k < 4; ++k) {
+      Vec3 p = origin + f.corners[k];
+      v[k].clip = toClip * Vec4{p.x, p.y, p.z, 1};
+      v[k].colour = c;
+      v[k].u = kU[k];
+      v[k].v = kV[k];
+    }
+    sink.quad(state, v[0], v[1], v[2], v[3]);
+  }
+};
+
+// Batches with fewer faces than this are set up on the calling thread alone.
+constexpr std::size_t kFacesInParts = 4096;
+
+}  // namespace
+
 void drawBlocks(RasterJob& job, const RenderView& view, const BlockBatch& batch, const SceneLighting& light,
                 const PixelRect& scissor) {
   std::shared_ptr<const BlockFaces> faces = batch.faces;
@@ -166,31 +205,18 @@ void drawBlocks(RasterJob& job, const RenderView& view, const BlockBatch& batch,
   if (faces->opaque.empty() && faces->seeThrough.empty()) return;
   const Mat4 toClip = view.worldToClip() * batch.model;
   if (outsideView(toClip, faces->lo, faces->hi)) return;
-  const std::array<Vec3, 6> normals = worldNormals(batch.model);
-  const bool unlit = batch.unlit || batch.highlighted;
+  const FaceRecorder recorder{view, batch, light, toClip, worldNormals(batch.model), batch.unlit || batch.highlighted};
   RasterState state{view.viewport(), scissor, batch.grid ? &gridTexture() : nullptr, !batch.highlighted, true};
-  static constexpr double kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
   for (int pass = 0; pass < 2; ++pass) {
     state.depthWrite = pass == 0 && !batch.seeThrough && !batch.highlighted;
-    for (const VisibleFace& face : pass == 0 ? faces->opaque : faces->seeThrough) {
-      const FaceDef& f = kFaces[face.face];
-      Vec3 origin(face.x, face.y, face.z);
-      Vec3 centre = batch.model.transformPoint(origin + Vec3(0.5 + f.dx * 0.5, 0.5 + f.dy * 0.5, 0.5 + f.dz * 0.5));
-      if (!view.facesViewer(centre, normals[face.face])) continue;
-      Color4 base = Color4::from(face.colour);
-      Color4 c = unlit ? base : shadeFace(base, normals[face.face], light);
-      c = applyFog(c, (centre - view.cameraPosition()).length(), light.fog);
-      if (batch.seeThrough) c.a *= 0.5f;
-      std::array<RasterVertex, 4> v;
-      for (std::size_t k = 0; k < 4; ++k) {
-        Vec3 p = origin + f.corners[k];
-        v[k].clip = toClip * Vec4{p.x, p.y, p.z, 1};
-        v[k].colour = c;
-        v[k].u = kU[k];
-        v[k].v = kV[k];
-      }
-      job.quad(state, v[0], v[1], v[2], v[3]);
+    const std::vector<VisibleFace>& list = pass == 0 ? faces->opaque : faces->seeThrough;
+    if (list.size() < kFacesInParts) {
+      for (const VisibleFace& face : list) recorder.record(face, state, job);
+      continue;
     }
+    job.recordInParts(list.size(), [&](std::size_t begin, std::size_t end, RasterPart& part) {
+      for (std::size_t i = begin; i < end; ++i) recorder.record(list[i], state, part);
+    });
   }
 }
 

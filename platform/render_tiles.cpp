@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 namespace oblar {
 
@@ -17,7 +14,40 @@ Color4 mixColour(const Color4& a, const Color4& b, double t) {
   return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
 }
 
+// The bands (of kBandRows rows from the top of `bounds`) that rows y0 to y1 - 1 touch.
+std::pair<int, int> bandsOf(const PixelRect& bounds, int y0, int y1) {
+  return {(y0 - bounds.y0) / kBandRows, (y1 - 1 - bounds.y0) / kBandRows};
+}
+
+// Slices of parts recorded on several threads: enough to share out when a thread lags, each
+// long enough that starting it costs little.
+constexpr std::size_t kPartItems = 1024;
+constexpr std::size_t kPartsPerThread = 4;
+
 }  // namespace
+
+void RasterPart::reset(const PixelRect& bounds, std::size_t bands) {
+  bounds_ = bounds;
+  triangles_.clear();
+  bands_.resize(bands);
+  for (auto& b : bands_) b.clear();
+}
+
+void RasterPart::triangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b,
+                          const RasterVertex& c) {
+  std::size_t first = triangles_.size();
+  setupTriangle(state, a, b, c, bounds_, triangles_);
+  for (std::size_t i = first; i < triangles_.size(); ++i) {
+    auto [from, to] = bandsOf(bounds_, triangles_[i].box.y0, triangles_[i].box.y1);
+    for (int band = from; band <= to; ++band) bands_[static_cast<std::size_t>(band)].push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+void RasterPart::quad(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                      const RasterVertex& d) {
+  triangle(state, a, b, c);
+  triangle(state, a, c, d);
+}
 
 void RasterJob::reset(const PixelRect& bounds) {
   bounds_ = bounds;
@@ -27,6 +57,7 @@ void RasterJob::reset(const PixelRect& bounds) {
   rects_.clear();
   kept_.clear();
   skyThisFrame_ = false;
+  partsUsed_ = 0;
   bands_.resize(static_cast<std::size_t>(std::max(0, (bounds.height() + kBandRows - 1) / kBandRows)));
   for (auto& b : bands_) b.clear();
 }
@@ -34,8 +65,37 @@ void RasterJob::reset(const PixelRect& bounds) {
 void RasterJob::add(Kind kind, std::size_t index, int y0, int y1) {
   const auto at = static_cast<std::uint32_t>(commands_.size());
   commands_.push_back({kind, static_cast<std::uint32_t>(index)});
-  const int first = (y0 - bounds_.y0) / kBandRows, last = (y1 - 1 - bounds_.y0) / kBandRows;
+  auto [first, last] = bandsOf(bounds_, y0, y1);
   for (int b = first; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(at);
+}
+
+void RasterJob::recordInParts(std::size_t count, const PartRecorder& record) {
+  if (count == 0) return;
+  const std::size_t threads = static_cast<std::size_t>(threads_);
+  const std::size_t slices =
+      threads <= 1 ? 1 : std::clamp((count + kPartItems - 1) / kPartItems, std::size_t{1}, threads * kPartsPerThread);
+  const std::size_t firstPart = partsUsed_;
+  partsUsed_ += slices;
+  while (parts_.size() < partsUsed_) parts_.push_back(std::make_unique<RasterPart>());
+  for (std::size_t i = firstPart; i < partsUsed_; ++i) parts_[i]->reset(bounds_, bands_.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t s = next++; s < slices; s = next++) {
+      record(count * s / slices, count * (s + 1) / slices, *parts_[firstPart + s]);
+    }
+  };
+  if (slices == 1) {
+    work();
+  } else {
+    workers_->run(static_cast<int>(std::min(threads, slices)), work);
+  }
+  for (std::size_t i = firstPart; i < partsUsed_; ++i) {
+    const auto at = static_cast<std::uint32_t>(commands_.size());
+    commands_.push_back({Kind::Part, static_cast<std::uint32_t>(i)});
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+      if (!parts_[i]->bands_[b].empty()) bands_[b].push_back(at);
+    }
+  }
 }
 
 namespace {
@@ -128,6 +188,13 @@ void RasterJob::runRows(RenderTarget& target, int band, const PixelRect& rows, s
       case Kind::Sky:
         drawSky(target, skies_[c.index], rows, up);
         break;
+      case Kind::Part: {
+        const RasterPart& part = *parts_[c.index];
+        for (std::uint32_t t : part.bands_[static_cast<std::size_t>(band)]) {
+          rasterizeTriangle(target, part.triangles_[t], rows);
+        }
+        break;
+      }
     }
   }
 }
@@ -137,34 +204,21 @@ void RasterJob::run(RenderTarget& target, int threads, RgbaImage* image) const {
   if (all.empty() || !(all == all.intersected(target.bounds()))) return;
   const int bands = (all.height() + kBandRows - 1) / kBandRows;
   std::atomic<int> next{0};
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
   auto work = [&] {
-    try {
-      std::vector<double> up;
-      for (int band = next++; band < bands; band = next++) {
-        const int y0 = all.y0 + band * kBandRows;
-        const int y1 = std::min(all.y1, y0 + kBandRows);
-        runRows(target, band, {all.x0, y0, all.x1, y1}, up);
-        if (image) target.toImageRows(*image, y0, y1);
-      }
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
+    std::vector<double> up;
+    for (int band = next++; band < bands; band = next++) {
+      const int y0 = all.y0 + band * kBandRows;
+      const int y1 = std::min(all.y1, y0 + kBandRows);
+      runRows(target, band, {all.x0, y0, all.x1, y1}, up);
+      if (image) target.toImageRows(*image, y0, y1);
     }
   };
-  const int helpers = std::clamp(threads, 1, bands) - 1;
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(helpers));
-  for (int i = 0; i < helpers; ++i) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer workers share the bands
-    }
+  const int shared = workers_ ? std::clamp(threads, 1, std::min(bands, workers_->threads())) : 1;
+  if (shared == 1) {
+    work();
+  } else {
+    workers_->run(shared, work);
   }
-  work();
-  for (std::thread& t : workers) t.join();
-  if (failure) std::rethrow_exception(failure);
   if (skyThisFrame_) skyFilled_ = true;
 }
 

@@ -5,13 +5,16 @@
 // joins them before it returns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/render_raster.hpp"
 #include "platform/render_view.hpp"
+#include "platform/render_workers.hpp"
 
 namespace oblar {
 
@@ -19,6 +22,22 @@ struct SkyColours {
   Color4 sky;      // straight up
   Color4 horizon;  // level
   Color4 abyss;    // straight down
+};
+
+// Triangles recorded apart from a job's main record, on a thread of their own, with the
+// triangles touching each band of rows in order.
+class RasterPart {
+ public:
+  void reset(const PixelRect& bounds, std::size_t bands);
+  void triangle(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  void quad(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+            const RasterVertex& d);
+
+ private:
+  friend class RasterJob;
+  PixelRect bounds_;
+  std::vector<ScreenTriangle> triangles_;
+  std::vector<std::vector<std::uint32_t>> bands_;
 };
 
 class RasterJob {
@@ -40,15 +59,26 @@ class RasterJob {
   // The quad a-b-c-d as the triangles a-b-c and a-c-d.
   void quad(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
             const RasterVertex& d);
+  // Recording in parts and running may use up to `threads` of these workers' threads (the
+  // calling thread alone without workers, the default).
+  void useWorkers(RenderWorkers* workers, int threads) {
+    workers_ = workers;
+    threads_ = workers ? std::clamp(threads, 1, workers->threads()) : 1;
+  }
+  // Records items 0 to count - 1 in slices on up to the job's threads: `record(begin, end,
+  // part)` records items begin to end - 1 into the part. The triangles are drawn as if the
+  // items had been recorded one after another here.
+  using PartRecorder = std::function<void(std::size_t begin, std::size_t end, RasterPart& part)>;
+  void recordInParts(std::size_t count, const PartRecorder& record);
   // Keeps a texture alive until the job has run.
   void keep(std::shared_ptr<const RgbaImage> image) { kept_.push_back(std::move(image)); }
 
-  // Draws everything into the target (of the job's bounds) on up to `threads` threads; with
+  // Draws everything into the target (of the job's bounds) on up to `threads` of its threads; with
   // `image`, each band is then also written into it (an image of the target's size).
   void run(RenderTarget& target, int threads, RgbaImage* image = nullptr) const;
 
  private:
-  enum class Kind : std::uint8_t { Triangle, Sky, ClearDepth, Clear };
+  enum class Kind : std::uint8_t { Triangle, Sky, ClearDepth, Clear, Part };
   struct Command {
     Kind kind;
     std::uint32_t index;
@@ -70,6 +100,10 @@ class RasterJob {
   std::vector<Sky> skies_;
   std::vector<PixelRect> rects_;
   std::vector<std::shared_ptr<const RgbaImage>> kept_;
+  RenderWorkers* workers_ = nullptr;
+  int threads_ = 1;
+  std::vector<std::unique_ptr<RasterPart>> parts_;  // the first partsUsed_ are this frame's, kept for their room
+  std::size_t partsUsed_ = 0;
   // The first sky of a frame, kept for the next frames while its view, colours and place stay
   // the same: rows of premultiplied pixels over skyRect_. Each band fills or reads its own rows.
   std::optional<Sky> skyKey_;

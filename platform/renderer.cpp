@@ -126,9 +126,10 @@ TextItem textItem(const TextLabel& label, TextRasterizer& text) {
 constexpr int kThreadedPixels = 256 * 256;
 constexpr unsigned kMaxWorkers = 8;
 
+int machineThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers)); }
+
 int workersFor(const RenderTarget& target) {
-  if (target.width() * target.height() < kThreadedPixels) return 1;
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers));
+  return target.width() * target.height() < kThreadedPixels ? 1 : machineThreads();
 }
 
 }  // namespace
@@ -142,7 +143,7 @@ struct Renderer::Walk {
 };
 
 Renderer::Renderer(World& world, const FontPaths& fonts)
-    : world_(world), text_(std::make_shared<TextRasterizer>(fonts)) {
+    : world_(world), text_(std::make_shared<TextRasterizer>(fonts)), workers_(machineThreads()) {
   std::weak_ptr<int> alive = alive_;
   world.platform().deviceBridge().setCaptureFunction([alive, this]() -> std::optional<ByteData> {
     if (alive.expired()) return std::nullopt;
@@ -169,6 +170,7 @@ RgbaImage Renderer::renderFrame(double scale) {
   if (!reuse) target_.emplace(width, height);
   RenderTarget& target = *target_;
   job_.reset(target.bounds());
+  job_.useWorkers(&workers_, workersFor(target));
   std::vector<std::shared_ptr<const SceneCamera>> cameras;
   findCameras(world_.root(), cameras);
   std::stable_partition(cameras.begin(), cameras.end(),
@@ -278,6 +280,7 @@ RgbaImage Renderer::renderThumbnail(const VoxelShape& shape, int size) {
   Walk walk{view, {}, true};
   collect(shape, walk, target.bounds());
   RasterJob job(target.bounds());
+  job.useWorkers(&workers_, workersFor(target));
   drawList(job, view, walk.list, light, *text_);
   job.run(target, workersFor(target));
   endFrame();

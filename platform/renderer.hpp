@@ -85,6 +85,7 @@ class Renderer {
   };
   std::unordered_map<const VoxelShape*, CachedFaces> faces_;
   std::optional<RenderTarget> target_;  // the last frame's, kept for the next
+  RenderWorkers workers_;
   RasterJob job_{PixelRect{}};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the capture hook
 };

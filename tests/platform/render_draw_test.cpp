@@ -179,5 +179,46 @@ TEST(RenderDrawTest, TextLabelFillsItsBoxAndInksInsideIt) {
   EXPECT_GT(ink, 50);
 }
 
+// Large batches are set up in slices on several threads; the frame must be the one a single
+// thread draws in order (see-through faces blend in order, so any reordering shows).
+TEST(RenderDrawTest, LargeBatchesDrawTheSameOnOneThreadAndOnMany) {
+  std::vector<RenderBlock> blocks;
+  for (int x = 0; x < 18; ++x) {
+    for (int y = 0; y < 18; ++y) {
+      for (int z = 0; z < 18; ++z) {
+        if ((x * 7 + y * 3 + z) % 4 == 0) continue;
+        blocks.push_back({x, y, z, RgbaColor(x * 14, y * 14, z * 14, y >= 9 ? 128 : 255)});
+      }
+    }
+  }
+  auto faces = std::make_shared<BlockFaces>(visibleFaces(blocks));
+  ASSERT_GT(faces->opaque.size(), 4096u);  // set up in parts
+  ASSERT_GT(faces->seeThrough.size(), 4096u);
+  const Mat4 model = Mat4::fromAxes({std::cos(0.4), 0, -std::sin(0.4)}, {0, 1, 0}, {std::sin(0.4), 0, std::cos(0.4)},
+                                    {-9, -9, 4});
+  RenderWorkers workers(8);
+  auto draw = [&](int threads) {
+    RenderTarget t(128, 128);
+    RasterJob job(t.bounds());
+    job.useWorkers(&workers, threads);
+    DrawList list;
+    list.add(QuadItem{Mat4::translation({-2, -2, 30}), 4, 4, {}, {0, 0, 1, 1}, nullptr, true}, t.bounds());
+    BlockBatch opaque{model, {}, false, faces};
+    BlockBatch seeThrough{Mat4::translation({3, 0, 0}) * model, {}, false, faces, true};
+    list.add(opaque, t.bounds());
+    list.add(seeThrough, t.bounds());
+    list.add(QuadItem{Mat4::translation({-1, -1, 2}), 1, 1, {}, {1, 0, 0, 0.5f}, nullptr, true}, t.bounds());
+    TextRasterizer text;
+    drawList(job, frontView({0, 0, -8}, 128), list, SceneLighting{}, text);
+    job.run(t, threads);
+    return t.toImage();
+  };
+  RgbaImage one = draw(1);
+  for (int threads : {2, 8}) EXPECT_TRUE(one.pixels == draw(threads).pixels) << threads << " threads";
+  std::size_t drawn = 0;
+  for (std::size_t i = 3; i < one.pixels.size(); i += 4) drawn += one.pixels[i] != 0;
+  EXPECT_GT(drawn, one.pixels.size() / 8);
+}
+
 }  // namespace
 }  // namespace oblar
