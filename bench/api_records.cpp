@@ -1,5 +1,6 @@
 // Records from a 1 MB web answer (a list of worlds): read straight from the JSON library's
-// values, beside the library's parse alone and beside the decoding through the dynamic value.
+// parse events, beside the library's parse alone (building its document) and beside the
+// decoding through the dynamic value. Every record of the two decodings must be the same.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -40,8 +41,7 @@ void BM_RecordsFromJson(benchmark::State& state) {
   const std::string& text = answer();
   auto direct = recordListFromJson<WorldRecord>(text, "results");
   auto viaValue = apianswer::records<WorldRecord>(JsonCodec::decode(text).value.get("results"));
-  if (!direct.records || !viaValue || direct.records->size() != viaValue->size() ||
-      direct.records->back().title != viaValue->back().title) {
+  if (direct.error || !direct.records || !viaValue || *direct.records != *viaValue) {
     return state.SkipWithError("the two decodings differ");
   }
   for (auto _ : state) benchmark::DoNotOptimize(recordListFromJson<WorldRecord>(text, "results"));

@@ -38,8 +38,6 @@ Value presentTexts(std::initializer_list<std::pair<const char*, const std::optio
   return out;
 }
 
-// Matches "Y-M-D?h:m:s[.f]Z|+|-| [hh][:][mm]" at s[i]; gives the seconds.
-
 template <class R>
 void convertDates(R& r) {
   if (r.created) r.createdTime = iso8601_to_os_time(*r.created);
@@ -48,96 +46,101 @@ void convertDates(R& r) {
 
 double flooredOrZero(const std::optional<double>& n) { return n ? std::floor(*n) : 0.0; }
 
-template <class R, class T>
-using Fields = std::initializer_list<std::pair<const char*, std::optional<T> R::*>>;
-
-// Field reads of a decoded value and of the parser's JSON, alike: absent unless of the kind.
-struct ValueFields {
-  const Value& v;
-  std::optional<std::string> text(const char* key) const { return apifield::text(v, key); }
-  std::optional<double> number(const char* key) const { return apifield::number(v, key); }
-  std::optional<bool> boolean(const char* key) const { return apifield::boolean(v, key); }
+// One known field of a record: its JSON key and the member it fills, of one kind.
+template <class R>
+struct Field {
+  std::string_view key;
+  std::optional<std::string> R::*text = nullptr;
+  std::optional<double> R::*number = nullptr;
+  std::optional<bool> R::*boolean = nullptr;
 };
 
-using Json = nlohmann::json;
+template <class R>
+constexpr Field<R> textField(std::string_view key, std::optional<std::string> R::*m) {
+  return {key, m, nullptr, nullptr};
+}
+template <class R>
+constexpr Field<R> numberField(std::string_view key, std::optional<double> R::*m) {
+  return {key, nullptr, m, nullptr};
+}
+template <class R>
+constexpr Field<R> booleanField(std::string_view key, std::optional<bool> R::*m) {
+  return {key, nullptr, nullptr, m};
+}
 
-struct JsonFields {
-  const Json& j;
-  const Json* at(const char* key) const {
-    auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
-  }
-  std::optional<std::string> text(const char* key) const {
-    const Json* f = at(key);
-    if (!f || !f->is_string()) return std::nullopt;
-    return f->get_ref<const std::string&>();
-  }
-  std::optional<double> number(const char* key) const {
-    const Json* f = at(key);
-    if (!f || !f->is_number()) return std::nullopt;
-    return f->get<double>();
-  }
-  std::optional<bool> boolean(const char* key) const {
-    const Json* f = at(key);
-    if (!f || !f->is_boolean()) return std::nullopt;
-    return f->get<bool>();
-  }
+// The fields each record reads, by their JSON keys.
+template <class R>
+struct Known;
+
+template <>
+struct Known<UserRecord> {
+  using R = UserRecord;
+  static constexpr Field<R> fields[] = {textField("id", &R::id),
+                                        textField("username", &R::username),
+                                        textField("created", &R::created),
+                                        textField("bio", &R::bio),
+                                        textField("discord", &R::discord),
+                                        textField("x", &R::x),
+                                        textField("tiktok", &R::tiktok),
+                                        textField("github", &R::github),
+                                        numberField("nbFriends", &R::nbFriends),
+                                        booleanField("hasBeenSentARequest", &R::hasBeenSentARequest)};
 };
 
-// A record read from a table of its JSON keys and fields, by kind.
-template <class R, class F>
-R readRecord(const F& f, Fields<R, std::string> texts, Fields<R, double> numbers, Fields<R, bool> booleans) {
+template <>
+struct Known<ItemRecord> {
+  using R = ItemRecord;
+  static constexpr Field<R> fields[] = {textField("id", &R::id),
+                                        textField("repo", &R::repo),
+                                        textField("name", &R::name),
+                                        textField("category", &R::category),
+                                        textField("description", &R::description),
+                                        textField("created", &R::created),
+                                        textField("updated", &R::updated),
+                                        numberField("likes", &R::likes),
+                                        numberField("views", &R::views),
+                                        numberField("currentSupply", &R::currentSupply),
+                                        numberField("maxSupply", &R::maxSupply),
+                                        numberField("listingPrice", &R::listingPrice),
+                                        booleanField("liked", &R::liked)};
+};
+
+template <>
+struct Known<WorldRecord> {
+  using R = WorldRecord;
+  static constexpr Field<R> fields[] = {textField("id", &R::id),
+                                        textField("title", &R::title),
+                                        textField("description", &R::description),
+                                        textField("created", &R::created),
+                                        textField("updated", &R::updated),
+                                        textField("author-name", &R::authorName),
+                                        textField("author-id", &R::authorId),
+                                        numberField("likes", &R::likes),
+                                        numberField("views", &R::views),
+                                        booleanField("liked", &R::liked)};
+};
+
+template <>
+struct Known<ServerRecord> {
+  using R = ServerRecord;
+  static constexpr Field<R> fields[] = {
+      textField("address", &R::address), numberField("players", &R::players),
+      numberField("max-players", &R::maxPlayers), booleanField("dev-mode", &R::devMode)};
+};
+
+// A record read from a decoded value: each known field absent unless of its kind.
+template <class R>
+R fromDecoded(const Value& v) {
   R r;
-  for (const auto& [key, field] : texts) r.*field = f.text(key);
-  for (const auto& [key, field] : numbers) r.*field = f.number(key);
-  for (const auto& [key, field] : booleans) r.*field = f.boolean(key);
+  for (const Field<R>& f : Known<R>::fields) {
+    if (f.text) r.*f.text = text(v, f.key);
+    if (f.number) r.*f.number = number(v, f.key);
+    if (f.boolean) r.*f.boolean = boolean(v, f.key);
+  }
   return r;
 }
 
-template <class F>
-UserRecord readUser(const F& f) {
-  using R = UserRecord;
-  return readRecord<R>(f,
-                       {{"id", &R::id}, {"username", &R::username}, {"created", &R::created}, {"bio", &R::bio},
-                        {"discord", &R::discord}, {"x", &R::x}, {"tiktok", &R::tiktok}, {"github", &R::github}},
-                       {{"nbFriends", &R::nbFriends}}, {{"hasBeenSentARequest", &R::hasBeenSentARequest}});
-}
-
-template <class F>
-ItemRecord readItem(const F& f) {
-  using R = ItemRecord;
-  return readRecord<R>(f,
-                       {{"id", &R::id}, {"repo", &R::repo}, {"name", &R::name}, {"category", &R::category},
-                        {"description", &R::description}, {"created", &R::created}, {"updated", &R::updated}},
-                       {{"likes", &R::likes}, {"views", &R::views}, {"currentSupply", &R::currentSupply},
-                        {"maxSupply", &R::maxSupply}, {"listingPrice", &R::listingPrice}},
-                       {{"liked", &R::liked}});
-}
-
-template <class F>
-WorldRecord readWorld(const F& f) {
-  using R = WorldRecord;
-  return readRecord<R>(f,
-                       {{"id", &R::id}, {"title", &R::title}, {"description", &R::description},
-                        {"created", &R::created}, {"updated", &R::updated}, {"author-name", &R::authorName},
-                        {"author-id", &R::authorId}},
-                       {{"likes", &R::likes}, {"views", &R::views}}, {{"liked", &R::liked}});
-}
-
-template <class F>
-ServerRecord readServer(const F& f) {
-  using R = ServerRecord;
-  return readRecord<R>(f, {{"address", &R::address}}, {{"players", &R::players}, {"max-players", &R::maxPlayers}},
-                       {{"dev-mode", &R::devMode}});
-}
-
-template <class R, class F>
-R readAny(const F& f) {
-  if constexpr (std::is_same_v<R, UserRecord>) return readUser(f);
-  if constexpr (std::is_same_v<R, ItemRecord>) return readItem(f);
-  if constexpr (std::is_same_v<R, WorldRecord>) return readWorld(f);
-  if constexpr (std::is_same_v<R, ServerRecord>) return readServer(f);
-}
+using Json = nlohmann::json;
 
 // The parser's message without its "[json.exception...] " prefix, as JsonCodec gives it.
 std::string plainMessage(const std::string& what) {
@@ -148,12 +151,130 @@ std::string plainMessage(const std::string& what) {
   return what;
 }
 
+// Where the value after a record's key goes: one member of the last record, or nowhere.
+struct Slot {
+  std::optional<std::string>* text = nullptr;
+  std::optional<double>* number = nullptr;
+  std::optional<bool>* boolean = nullptr;
+};
+
+// Reads the list's records from the parser's events, building no document: the list is the
+// root array or the root object's array under listKey (the last one, as the parser keeps the
+// last of repeated keys). In the list, each object is a record, whose known keys fill its
+// fields (the last of repeated keys again, null or another kind leaving it absent); every
+// other value, nested ones included, is passed over. The depth limit is JsonCodec's: any
+// event within more than kMaxDepth open containers is too deep.
+template <class R>
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view listKey) : listKey_(listKey) {}
+
+  bool null() {
+    return value([](const Slot&) {});
+  }
+  bool boolean(bool b) {
+    return value([b](const Slot& s) {
+      if (s.boolean) *s.boolean = b;
+    });
+  }
+  bool number_integer(Json::number_integer_t n) { return number(static_cast<double>(n)); }
+  bool number_unsigned(Json::number_unsigned_t n) { return number(static_cast<double>(n)); }
+  bool number_float(Json::number_float_t n, const Json::string_t&) { return number(n); }
+  bool string(Json::string_t& t) {
+    return value([&t](const Slot& s) {
+      if (s.text) *s.text = t;
+    });
+  }
+  bool binary(Json::binary_t&) {
+    return value([](const Slot&) {});
+  }
+  bool start_object(std::size_t) { return open(false); }
+  bool start_array(std::size_t) { return open(true); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& k) {
+    if (depth_ > JsonCodec::kMaxDepth) return tooDeep();
+    if (depth_ == 1 && !listKey_.empty() && k == listKey_) {
+      out_.records.reset();
+      next_ = Next::List;
+    } else if (listDepth_ > 0 && depth_ == listDepth_ + 1) {
+      next_ = slotOf(out_.records->back(), k) ? Next::Field : Next::None;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    out_.error = plainMessage(e.what());
+    return false;
+  }
+
+  RecordList<R> result() && {
+    if (out_.error) out_.records.reset();
+    return std::move(out_);
+  }
+
+ private:
+  enum class Next { None, List, Field };
+
+  bool number(double n) {
+    return value([n](const Slot& s) {
+      if (s.number) *s.number = n;
+    });
+  }
+  template <class Put>
+  bool value(const Put& put) {
+    if (depth_ > JsonCodec::kMaxDepth) return tooDeep();
+    if (next_ == Next::Field) put(slot_);
+    next_ = Next::None;
+    return true;
+  }
+  bool open(bool array) {
+    if (depth_ > JsonCodec::kMaxDepth) return tooDeep();
+    if (array && (next_ == Next::List || (depth_ == 0 && listKey_.empty()))) {
+      out_.records.emplace();
+      listDepth_ = depth_ + 1;
+    } else if (!array && listDepth_ > 0 && depth_ == listDepth_) {
+      out_.records->emplace_back();
+    }
+    next_ = Next::None;
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    if (--depth_ < listDepth_) listDepth_ = 0;
+    return true;
+  }
+  // Points the slot at the key's field of r, cleared; false for a key r does not know.
+  bool slotOf(R& r, std::string_view k) {
+    for (const Field<R>& f : Known<R>::fields) {
+      if (f.key != k) continue;
+      slot_ = {f.text ? &(r.*f.text) : nullptr, f.number ? &(r.*f.number) : nullptr,
+               f.boolean ? &(r.*f.boolean) : nullptr};
+      if (slot_.text) slot_.text->reset();
+      if (slot_.number) slot_.number->reset();
+      if (slot_.boolean) slot_.boolean->reset();
+      return true;
+    }
+    return false;
+  }
+  bool tooDeep() {
+    out_.error = "nesting deeper than " + std::to_string(JsonCodec::kMaxDepth) + " levels";
+    return false;
+  }
+
+  std::string_view listKey_;
+  RecordList<R> out_;
+  int depth_ = 0;      // containers open
+  int listDepth_ = 0;  // depth_ just inside the list; 0 outside it
+  Next next_ = Next::None;
+  Slot slot_;
+};
+
 }  // namespace
 
-UserRecord UserRecord::fromValue(const Value& v) { return readUser(ValueFields{v}); }
-ItemRecord ItemRecord::fromValue(const Value& v) { return readItem(ValueFields{v}); }
-WorldRecord WorldRecord::fromValue(const Value& v) { return readWorld(ValueFields{v}); }
-ServerRecord ServerRecord::fromValue(const Value& v) { return readServer(ValueFields{v}); }
+UserRecord UserRecord::fromValue(const Value& v) { return fromDecoded<UserRecord>(v); }
+ItemRecord ItemRecord::fromValue(const Value& v) { return fromDecoded<ItemRecord>(v); }
+WorldRecord WorldRecord::fromValue(const Value& v) { return fromDecoded<WorldRecord>(v); }
+ServerRecord ServerRecord::fromValue(const Value& v) { return fromDecoded<ServerRecord>(v); }
 
 template <class R>
 RecordList<R> recordListFromJson(std::string_view text, std::string_view listKey) {
@@ -161,33 +282,9 @@ RecordList<R> recordListFromJson(std::string_view text, std::string_view listKey
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {
     return {"NUL byte at position " + std::to_string(nul), std::nullopt};
   }
-  const std::string deep = "nesting deeper than " + std::to_string(JsonCodec::kMaxDepth) + " levels";
-  bool tooDeep = false;
-  auto limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-    if (depth > JsonCodec::kMaxDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end(), limitDepth);
-  } catch (const Json::exception& e) {
-    return {tooDeep ? deep : plainMessage(e.what()), std::nullopt};
-  }
-  if (tooDeep) return {deep, std::nullopt};
-  const Json* list = &root;
-  if (!listKey.empty()) {
-    if (!root.is_object()) return {};
-    auto it = root.find(std::string(listKey));
-    if (it == root.end()) return {};
-    list = &*it;
-  }
-  if (!list->is_array()) return {};
-  std::vector<R> out;
-  out.reserve(list->size());
-  for (const Json& e : *list) {
-    if (e.is_object()) out.push_back(readAny<R>(JsonFields{e}));
-  }
-  return {std::nullopt, std::move(out)};
+  RecordReader<R> reader(listKey);
+  Json::sax_parse(text.begin(), text.end(), &reader);
+  return std::move(reader).result();
 }
 
 template RecordList<UserRecord> recordListFromJson(std::string_view, std::string_view);

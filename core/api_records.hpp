@@ -34,6 +34,7 @@ struct UserRecord {
   std::optional<double> nbFriends;
   std::optional<bool> hasBeenSentARequest;
   static UserRecord fromValue(const Value& v);
+  bool operator==(const UserRecord&) const = default;
 };
 
 struct ItemRecord {
@@ -43,6 +44,7 @@ struct ItemRecord {
   std::optional<bool> liked;
   std::optional<double> currentSupply, maxSupply, listingPrice;
   static ItemRecord fromValue(const Value& v);
+  bool operator==(const ItemRecord&) const = default;
 };
 
 struct WorldRecord {
@@ -53,6 +55,7 @@ struct WorldRecord {
   std::optional<std::string> authorName;  // "author-name"
   std::optional<std::string> authorId;    // "author-id"
   static WorldRecord fromValue(const Value& v);
+  bool operator==(const WorldRecord&) const = default;
 };
 
 struct ServerRecord {
@@ -61,6 +64,7 @@ struct ServerRecord {
   std::optional<double> maxPlayers;  // "max-players"
   std::optional<bool> devMode;       // "dev-mode"
   static ServerRecord fromValue(const Value& v);
+  bool operator==(const ServerRecord&) const = default;
 };
 
 // A colour in JSON: r, g, b from 0 to 255; read only when all three are numbers.
@@ -188,10 +192,11 @@ std::optional<bool> boolean(const Value& record, std::string_view key);
 }  // namespace apifield
 
 
-// An answer's list of records read straight from the parsed JSON, with no dynamic value in
-// between: `listKey` names the list in the answer's object ("" for an answer that is the
-// list). `error` is the parser's message when the text is not JSON (the same as JsonCodec's);
-// `records` is absent when there is no list there; entries that are not objects are skipped.
+// An answer's list of records read straight from the JSON parser's events, with no document
+// or dynamic value in between: `listKey` names the list in the answer's object ("" for an
+// answer that is the list). `error` is the parser's message when the text is not JSON (the
+// same as JsonCodec's); `records` is absent when there is no list there; entries that are not
+// objects are skipped.
 template <class R>
 struct RecordList {
   std::optional<std::string> error;

@@ -34,18 +34,34 @@ TEST(ApiRecordsTest, FieldsOfTheWrongTypeReadAsAbsent) {
   EXPECT_FALSE(CredentialsRecord::fromValue(JsonCodec::decode(R"({"user-id": "u", "token": ""})").value));
 }
 
-// Lists read straight from the parser give what the decoded value gives.
+// A list read straight from the parser gives what the decoded value gives: the same error,
+// or the same records (of each kind).
+template <class R>
+void expectAsDecoded(std::string_view text, std::string_view key) {
+  auto d = JsonCodec::decode(text);
+  auto list = apianswer::records<R>(key.empty() ? d.value : d.value.get(key));
+  RecordList<R> read = recordListFromJson<R>(text, key);
+  EXPECT_EQ(read.error, d.error) << text;
+  if (d.error) {
+    EXPECT_FALSE(read.records) << text;
+    return;
+  }
+  EXPECT_EQ(read.records.has_value(), list.has_value()) << text;
+  if (read.records && list) {
+    ASSERT_EQ(read.records->size(), list->size()) << text;
+    for (std::size_t i = 0; i < list->size(); ++i) EXPECT_TRUE((*read.records)[i] == (*list)[i]) << text << " " << i;
+  }
+}
+
+void expectAsDecodedForEveryRecord(std::string_view text, std::string_view key) {
+  expectAsDecoded<UserRecord>(text, key);
+  expectAsDecoded<ItemRecord>(text, key);
+  expectAsDecoded<WorldRecord>(text, key);
+  expectAsDecoded<ServerRecord>(text, key);
+}
+
 TEST(ApiRecordsTest, ListsReadFromTheParserMatchTheDecodedValue) {
-  auto viaValue = [](std::string_view text, std::string_view key) {
-    auto d = JsonCodec::decode(text);
-    return std::make_pair(d.error, apianswer::records<WorldRecord>(key.empty() ? d.value : d.value.get(key)));
-  };
-  auto same = [](const WorldRecord& a, const WorldRecord& b) {
-    return a.id == b.id && a.title == b.title && a.description == b.description && a.created == b.created &&
-           a.likes == b.likes && a.views == b.views && a.liked == b.liked && a.authorName == b.authorName &&
-           a.authorId == b.authorId;
-  };
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {R"({"results": [{"id": "a", "title": "T", "likes": 3.5, "views": 18446744073709551615, "liked": true,
           "author-name": "sam", "author-id": null, "created": 5}, 7, {"title": ["x"], "likes": -2}]})", "results"},
       {R"([{"id": "b", "description": "\u00e9\ud83d\ude00"}, null, {}])", ""},
@@ -55,21 +71,75 @@ TEST(ApiRecordsTest, ListsReadFromTheParserMatchTheDecodedValue) {
       {R"({"results": [)", "results"},
       {"", ""},
       {R"({"id": "a", "id": "b"})", ""},
+      // Escapes and characters beyond ASCII, as texts and as keys.
+      {R"([{"id": "q\"b\\s\/n\n\t\b\f\r\u0000\u20ac", "title": "é😀", "n\u0061me": "escaped key"}])", ""},
+      {R"([{"id": "\ud83d"}])", ""},
+      {"[{\"id\": \"\xff\"}]", ""},
+      {"[{\"id\": \"tab\tinside\"}]", ""},
+      // Numbers: integers, negative, fractions, exponents, past 64 bits, out of range.
+      {R"([{"likes": 0, "views": -0, "nbFriends": -9223372036854775808, "players": 1.5e3, "max-players": -2.5E-3,
+          "currentSupply": 18446744073709551616, "maxSupply": 1e308, "listingPrice": 123456789012345678901234567890}])", ""},
+      {R"([{"likes": 1e400}])", ""},
+      {R"([{"likes": 01}])", ""},
+      {R"([{"likes": "3", "liked": 1, "id": true, "address": 80, "dev-mode": "true"}])", ""},
+      // Nulls in every kind of field.
+      {R"([{"id": null, "likes": null, "liked": null, "address": null, "players": null, "dev-mode": null}])", ""},
+      // Known names inside nested values belong to them, not to the record.
+      {R"({"results": [{"meta": {"id": "inner", "title": "x", "results": [{"id": "deeper"}]}, "id": "outer",
+          "tags": [{"title": "t"}, [], [[{"likes": 9}]]], "title": {"title": "y"}}]})", "results"},
+      {R"({"results": [[{"id": "in a list"}], {"id": "kept"}, "text", [{"id": "x"}]]})", "results"},
+      {R"({"data": {"results": [{"id": "a"}]}, "results": [{"id": "b"}]})", "results"},
+      {R"({"data": {"results": [{"id": "a"}]}})", "results"},
+      {R"({"": [{"id": "a"}]})", ""},
+      // Repeated keys: the last one holds, whatever its kind.
+      {R"([{"id": "a", "id": 5, "title": 5, "title": "b", "likes": 1, "likes": {"n": 2}, "liked": true, "liked": null}])", ""},
+      {R"({"results": [{"id": "a"}], "results": [{"id": "b"}, {"id": "c"}]})", "results"},
+      {R"({"results": [{"id": "a"}], "results": 5})", "results"},
+      {R"({"results": 5, "results": [{"id": "a"}]})", "results"},
+      {R"({"results": [{"id": "a"}], "results": {"id": "b"}})", "results"},
+      // Empty lists, whitespace, text after the value, comments.
+      {" \n\t{\"results\": [ ]}\r\n", "results"},
+      {"[]", ""},
+      {R"([{"id": "a"}] [])", ""},
+      {R"([{"id": "a"}],)", ""},
+      {R"([{"id": "a", }])", ""},
+      {R"([/* no */ {"id": "a"}])", ""},
+      {R"({"results": [{"id": "a"}, {"id": )", "results"},
+      {"nul", ""},
   };
-  for (const auto& [text, key] : cases) {
-    auto [error, list] = viaValue(text, key);
-    RecordList<WorldRecord> read = recordListFromJson<WorldRecord>(text, key);
-    EXPECT_EQ(read.error, error) << text;
-    ASSERT_EQ(read.records.has_value(), list.has_value()) << text;
-    if (!list) continue;
-    ASSERT_EQ(read.records->size(), list->size()) << text;
-    for (std::size_t i = 0; i < list->size(); ++i) EXPECT_TRUE(same((*read.records)[i], (*list)[i])) << text << " " << i;
-  }
+  for (const auto& [text, key] : cases) expectAsDecodedForEveryRecord(text, key);
   const std::string withNul("[{\"id\": \"a\"}]\0[]", 16);
-  EXPECT_EQ(recordListFromJson<UserRecord>(withNul, "").error, JsonCodec::decode(withNul).error);
+  expectAsDecodedForEveryRecord(withNul, "");
   EXPECT_TRUE(recordListFromJson<UserRecord>(withNul, "").error);
-  std::string deep(JsonCodec::kMaxDepth + 5, '[');
-  EXPECT_EQ(recordListFromJson<UserRecord>(deep, "").error, JsonCodec::decode(deep).error);
+}
+
+// The depth limit falls where the decoded value's does: kMaxDepth + 1 containers may nest, the
+// innermost empty, and a parse error met before the limit is reported as such.
+TEST(ApiRecordsTest, ListsReadFromTheParserRefuseTheSameDepths) {
+  const int max = JsonCodec::kMaxDepth;
+  auto nested = [](int n, std::string_view inner) {
+    return std::string(n, '[') + std::string(inner) + std::string(n, ']');
+  };
+  const std::string cases[] = {
+      std::string(max + 5, '['),
+      nested(max, "1"),
+      nested(max + 1, ""),
+      nested(max + 1, "1"),
+      nested(max + 2, ""),
+      nested(max, "{}"),
+      nested(max, R"({"id": "a"})"),
+      nested(max - 1, R"({"id": "a"})"),
+      std::string(max + 1, '[') + "x",
+      std::string(max + 2, '[') + "x",
+      R"({"results": [{"id": "a", "deep": )" + nested(max, "") + "}]}",
+      R"({"results": [{"id": "a", "deep": )" + nested(max - 2, "") + "}]}",
+  };
+  for (const std::string& text : cases) {
+    expectAsDecoded<WorldRecord>(text, "");
+    expectAsDecoded<WorldRecord>(text, "results");
+  }
+  EXPECT_TRUE(recordListFromJson<WorldRecord>(nested(max + 1, "1"), "").error);
+  EXPECT_FALSE(recordListFromJson<WorldRecord>(nested(max + 1, ""), "").error);
 }
 
 // One answer through the operation that reads it, normalised as that operation says.
