@@ -97,6 +97,18 @@ struct Scene {
     }
   }
 
+  // An opaque quad over the whole screen, in front of the UI.
+  void addPanel() {
+    auto quad = ImageQuad::create();
+    quad->setLayers({2});
+    quad->setWidth(1280);
+    quad->setHeight(720);
+    quad->setColor({30, 32, 40});
+    quad->setLocalPosition({0, 0, -0.5});
+    uiRoot->addChild(quad);
+    quads.push_back(quad);
+  }
+
   RgbaImage frame() { return renderer.renderFrame(1); }
 };
 
@@ -287,6 +299,27 @@ void BM_RenderShape64Plain(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderShape64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderShape64Plain)->Unit(benchmark::kMillisecond);
+
+// A 64^3 shape under a full-screen opaque panel, beside the same frame without the shape: the
+// covered shape is left out before its faces are turned.
+void BM_RenderShape64Covered(benchmark::State& state) {
+  Scene s;
+  s.addShape(64);
+  s.addPanel();
+  renderer(state, s);
+}
+void BM_RenderShape64CoveredAbsent(benchmark::State& state) {
+  Scene covered;
+  covered.addShape(64);
+  covered.addPanel();
+  Scene s;
+  s.world.mainCamera()->setLocalPosition(covered.world.mainCamera()->localPosition());
+  s.addPanel();
+  if (s.frame().pixels != covered.frame().pixels) return state.SkipWithError("the covered shape shows");
+  for (auto _ : state) benchmark::DoNotOptimize(s.frame());
+}
+BENCHMARK(BM_RenderShape64Covered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderShape64CoveredAbsent)->Unit(benchmark::kMillisecond);
 
 void BM_Render640Quads(benchmark::State& state) {
   Scene s;

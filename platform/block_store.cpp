@@ -42,7 +42,7 @@ namespace {
 using Tally = std::array<std::array<std::uint32_t, 256>, 4>;
 
 // A run of a brick made here: copied and counted without looking at what the brick held. A
-// full run is read as one word, so that the counts need not read the grid again; a run of one
+// full run is read as one word, widened in one go and counted from the word; a run of one
 // index (an empty one included) is counted at once.
 void copyFresh(const std::uint8_t* cells, int run, std::uint16_t* out, Tally& tally) {
   if (run == BlockStore::kBrickSide) {
@@ -54,11 +54,8 @@ void copyFresh(const std::uint8_t* cells, int run, std::uint16_t* out, Tally& ta
       tally[0][first] += BlockStore::kBrickSide;
       return;
     }
-    for (int k = 0; k < BlockStore::kBrickSide; ++k) {
-      const auto v = static_cast<std::uint8_t>(word >> (8 * k));
-      out[k] = v;
-      ++tally[k & 3][v];
-    }
+    for (int k = 0; k < BlockStore::kBrickSide; ++k) out[k] = cells[k];
+    for (int k = 0; k < BlockStore::kBrickSide; ++k) ++tally[k & 3][static_cast<std::uint8_t>(word >> (8 * k))];
     return;
   }
   for (int k = 0; k < run; ++k) out[k] = cells[k];

@@ -71,28 +71,11 @@ bool outsidePixels(const RenderView& view, const Mat4& model, const Vec2& lo, co
 
 void drawTextItem(RasterJob& job, const RenderView& view, const TextItem& t, const PixelRect& scissor,
                   TextRasterizer& rasterizer) {
-  std::optional<Mat4> model = t.screenSpace ? billboard(view, t.model) : t.model;
+  std::optional<Mat4> model = textPlacement(view, t, scissor);
   if (!model) return;
-  if (t.maxDistance > 0 && (model->transformPoint({}) - view.cameraPosition()).length() > t.maxDistance)
-    return;
   auto [lo, hi] = textBox(t);
-  // What may show: the box, the tail under it and the lines from the box's padded top left,
-  // each grown by a font size for ink beyond the advances.
-  const double fs = std::max(t.layout.fontSize, 2.0);
-  const Vec2 textLo{lo.x + t.padding - fs, hi.y - t.padding - t.layout.height - fs};
-  const Vec2 textHi{lo.x + t.padding + t.layout.width + fs, hi.y - t.padding + fs};
-  const Vec2 anyLo{std::min(lo.x, textLo.x), std::min(lo.y - fs, textLo.y)};
-  const Vec2 anyHi{std::max(hi.x, textHi.x), std::max(hi.y, textHi.y)};
-  if (outsidePixels(view, *model, anyLo, anyHi, scissor.intersected(view.viewport()))) return;
   if (t.background.a > 0) {
-    QuadItem bg{*model * Mat4::translation({lo.x, lo.y, 0}),
-                hi.x - lo.x,
-                hi.y - lo.y,
-                {},
-                Color4::from(t.background),
-                nullptr,
-                true};
-    drawQuadItem(job, view, bg, scissor);
+    drawQuadItem(job, view, textBackground(*model, t), scissor);
     if (t.tail) drawTail(job, view, *model, t, lo, hi, scissor);
   }
   if (t.layout.lines.empty() || t.colour.a == 0 || !(t.layout.fontSize > 0)) return;
@@ -137,22 +120,49 @@ std::pair<Vec2, Vec2> textBox(const TextItem& t) {
   return {lo, lo + Vec2{w, h}};
 }
 
+std::pair<Vec2, Vec2> textReach(const TextItem& t) {
+  auto [lo, hi] = textBox(t);
+  const double fs = std::max(t.layout.fontSize, 2.0);
+  const Vec2 textLo{lo.x + t.padding - fs, hi.y - t.padding - t.layout.height - fs};
+  const Vec2 textHi{lo.x + t.padding + t.layout.width + fs, hi.y - t.padding + fs};
+  return {{std::min(lo.x, textLo.x), std::min(lo.y - fs, textLo.y)}, {std::max(hi.x, textHi.x), std::max(hi.y, textHi.y)}};
+}
+
+std::optional<Mat4> textPlacement(const RenderView& view, const TextItem& t, const PixelRect& scissor) {
+  std::optional<Mat4> model = t.screenSpace ? billboard(view, t.model) : t.model;
+  if (!model) return std::nullopt;
+  if (t.maxDistance > 0 && (model->transformPoint({}) - view.cameraPosition()).length() > t.maxDistance)
+    return std::nullopt;
+  auto [lo, hi] = textReach(t);
+  if (outsidePixels(view, *model, lo, hi, scissor.intersected(view.viewport()))) return std::nullopt;
+  return model;
+}
+
+QuadItem textBackground(const Mat4& model, const TextItem& t) {
+  auto [lo, hi] = textBox(t);
+  return QuadItem{model * Mat4::translation({lo.x, lo.y, 0}), hi.x - lo.x, hi.y - lo.y, {}, Color4::from(t.background),
+                  nullptr, true};
+}
+
 void drawSky(RenderTarget& target, const RenderView& view, const SkyColours& sky) {
   RasterJob job(target.bounds());
   job.sky(view, sky);
   job.run(target, 1);
 }
 
-void drawQuadItem(RasterJob& job, const RenderView& view, const QuadItem& quad, const PixelRect& scissor) {
-  if (quad.width <= 0 || quad.height <= 0 || quad.colour.a <= 0) return;
+bool quadShows(const RenderView& view, const QuadItem& quad) {
+  if (quad.width <= 0 || quad.height <= 0 || quad.colour.a <= 0) return false;
+  if (quad.doubleSided) return true;
   std::array<Vec3, 4> corners = quadCorners(quad);
-  if (!quad.doubleSided) {
-    Mat4 inv = quad.model.inverted();
-    Vec3 front = Vec3(-inv.m[2][0], -inv.m[2][1], -inv.m[2][2]).normalized();
-    Vec3 centre = quad.model.transformPoint((corners[0] + corners[2]) * 0.5);
-    if (!view.facesViewer(centre, front)) return;
-  }
+  Mat4 inv = quad.model.inverted();
+  Vec3 front = Vec3(-inv.m[2][0], -inv.m[2][1], -inv.m[2][2]).normalized();
+  Vec3 centre = quad.model.transformPoint((corners[0] + corners[2]) * 0.5);
+  return view.facesViewer(centre, front);
+}
+
+std::array<RasterVertex, 4> quadVertices(const RenderView& view, const QuadItem& quad) {
   static constexpr double kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
+  std::array<Vec3, 4> corners = quadCorners(quad);
   Mat4 toClip = view.worldToClip() * quad.model;
   std::array<RasterVertex, 4> v;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -161,6 +171,12 @@ void drawQuadItem(RasterJob& job, const RenderView& view, const QuadItem& quad, 
     v[i].u = kU[i];
     v[i].v = kV[i];
   }
+  return v;
+}
+
+void drawQuadItem(RasterJob& job, const RenderView& view, const QuadItem& quad, const PixelRect& scissor) {
+  if (!quadShows(view, quad)) return;
+  std::array<RasterVertex, 4> v = quadVertices(view, quad);
   if (quad.image) job.keep(quad.image);
   RasterState state{view.viewport(), scissor, quad.image.get(), true, true};
   job.quad(state, v[0], v[1], v[2], v[3]);
@@ -189,46 +205,53 @@ PixelRect quadScreenRect(const RenderView& view, const QuadItem& quad) {
   return {edge(minX), edge(minY), edge(maxX), edge(maxY)};
 }
 
-void drawList(RasterJob& job, const RenderView& view, const DrawList& list, const SceneLighting& light,
-              TextRasterizer& text) {
+std::vector<std::size_t> DrawList::drawOrder(const RenderView& view) const {
   struct Flat {
-    const DrawList::Entry* entry;
+    std::size_t entry;
     double depth;
   };
   std::vector<Flat> flats;
-  std::vector<const DrawList::Entry*> seeThrough, highlighted;
-  for (const DrawList::Entry& e : list.entries_) {
+  std::vector<std::size_t> order, seeThrough, highlighted;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
     if (e.scissor.empty()) continue;
-    if (e.kind == DrawList::Kind::Blocks) {
-      const BlockBatch& batch = list.blocks_[e.index];
-      if (batch.highlighted) {
-        highlighted.push_back(&e);
-      } else if (batch.seeThrough) {
-        seeThrough.push_back(&e);
-      } else {
-        drawBlocks(job, view, batch, light, e.scissor);
-      }
+    if (e.kind == Kind::Blocks) {
+      const BlockBatch& batch = blocks_[e.index];
+      (batch.highlighted ? highlighted : batch.seeThrough ? seeThrough : order).push_back(i);
       continue;
     }
     double depth = 0;
-    if (e.kind == DrawList::Kind::Quad) {
-      const QuadItem& q = list.quads_[e.index];
+    if (e.kind == Kind::Quad) {
+      const QuadItem& q = quads_[e.index];
       std::array<Vec3, 4> c = quadCorners(q);
       depth = viewDepth(view, q.model, (c[0] + c[2]) * 0.5);
     } else {
-      depth = viewDepth(view, list.texts_[e.index].model, {});
+      depth = viewDepth(view, texts_[e.index].model, {});
     }
-    if (std::isfinite(depth)) flats.push_back({&e, depth});  // a broken transform draws nothing
+    if (std::isfinite(depth)) flats.push_back({i, depth});  // a broken transform draws nothing
   }
-  for (const DrawList::Entry* e : seeThrough) drawBlocks(job, view, list.blocks_[e->index], light, e->scissor);
-  for (const DrawList::Entry* e : highlighted) drawBlocks(job, view, list.blocks_[e->index], light, e->scissor);
-  std::stable_sort(flats.begin(), flats.end(),
-                   [](const Flat& a, const Flat& b) { return a.depth > b.depth; });
-  for (const Flat& f : flats) {
-    if (f.entry->kind == DrawList::Kind::Quad) {
-      drawQuadItem(job, view, list.quads_[f.entry->index], f.entry->scissor);
-    } else {
-      drawTextItem(job, view, list.texts_[f.entry->index], f.entry->scissor, text);
+  order.insert(order.end(), seeThrough.begin(), seeThrough.end());
+  order.insert(order.end(), highlighted.begin(), highlighted.end());
+  std::stable_sort(flats.begin(), flats.end(), [](const Flat& a, const Flat& b) { return a.depth > b.depth; });
+  for (const Flat& f : flats) order.push_back(f.entry);
+  return order;
+}
+
+void drawList(RasterJob& job, const RenderView& view, const DrawList& list, const SceneLighting& light,
+              TextRasterizer& text) {
+  for (std::size_t i : list.drawOrder(view)) {
+    const DrawList::Entry& e = list.entries()[i];
+    if (e.covered) continue;
+    switch (e.kind) {
+      case DrawList::Kind::Blocks:
+        drawBlocks(job, view, list.blocks(e), light, e.scissor);
+        break;
+      case DrawList::Kind::Quad:
+        drawQuadItem(job, view, list.quad(e), e.scissor);
+        break;
+      case DrawList::Kind::Text:
+        drawTextItem(job, view, list.text(e), e.scissor, text);
+        break;
     }
   }
 }

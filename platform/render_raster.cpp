@@ -168,6 +168,43 @@ constexpr int kSpanWidth = 8;
 // Corners farther out than this are rasterised pixel by pixel.
 constexpr double kSpanReach = 1e12;
 
+// Whether the triangle's rows are walked over their spans (else pixel by pixel), for rows as
+// wide as `width`.
+bool walksSpans(const ScreenTriangle& t, int width) {
+  bool spans = width >= kSpanWidth;
+  for (const Corner& c : t.v) spans = spans && std::fabs(c.x) < kSpanReach && std::fabs(c.y) < kSpanReach;
+  return spans;
+}
+
+// Narrows x0 <= x < x1 to the pixels of the row through py inside the triangle. Each edge's
+// test changes at most once along a row (the edge function, rounded as it is, is monotonic in
+// x), so the pixels inside form one span, found at its ends.
+inline void narrowToSpan(const ScreenTriangle& t, double py, int& x0, int& x1) {
+  const Corner* from[3] = {&t.v[1], &t.v[2], &t.v[0]};
+  const Corner* to[3] = {&t.v[2], &t.v[0], &t.v[1]};
+  for (int e = 0; e < 3 && x0 < x1; ++e) {
+    const Corner &a = *from[e], &b = *to[e];
+    const double dy = b.y - a.y;
+    auto in = [&](int x) { return passes(orient(a, b, x + 0.5, py), t.owns[e]); };
+    if (dy == 0) {
+      if (!in(x0)) x1 = x0;
+      continue;
+    }
+    const double guess = a.x + (b.x - a.x) * (py - a.y) / dy - 0.5;
+    if (dy > 0) {
+      x1 = firstHolding([&](int x) { return !in(x); }, x0, x1, guess);
+    } else {
+      x0 = firstHolding(in, x0, x1, guess);
+    }
+  }
+}
+
+bool insidePixel(const ScreenTriangle& t, int x, double py) {
+  const double px = x + 0.5;
+  return passes(orient(t.v[1], t.v[2], px, py), t.owns[0]) && passes(orient(t.v[2], t.v[0], px, py), t.owns[1]) &&
+         passes(orient(t.v[0], t.v[1], px, py), t.owns[2]);
+}
+
 }  // namespace
 
 void rasterizeTriangle(RenderTarget& target, const ScreenTriangle& t, const PixelRect& rows) {
@@ -175,30 +212,11 @@ void rasterizeTriangle(RenderTarget& target, const ScreenTriangle& t, const Pixe
   if (r.empty() || (t.flat && t.v[0].colour.a <= 0)) return;
   const Corner &v0 = t.v[0], &v1 = t.v[1], &v2 = t.v[2];
   const double area = t.area;
-  const Corner* from[3] = {&v1, &v2, &v0};
-  const Corner* to[3] = {&v2, &v0, &v1};
-  bool spans = r.width() >= kSpanWidth;
-  for (const Corner* c : from) spans = spans && std::fabs(c->x) < kSpanReach && std::fabs(c->y) < kSpanReach;
+  const bool spans = walksSpans(t, r.width());
   for (int y = r.y0; y < r.y1; ++y) {
     double py = y + 0.5;
     int x0 = r.x0, x1 = r.x1;
-    // Each edge's test changes at most once along a row (the edge function, rounded as it is,
-    // is monotonic in x), so the pixels inside form one span, found at its ends.
-    for (int e = 0; spans && e < 3 && x0 < x1; ++e) {
-      const Corner &a = *from[e], &b = *to[e];
-      const double dy = b.y - a.y;
-      auto in = [&](int x) { return passes(orient(a, b, x + 0.5, py), t.owns[e]); };
-      if (dy == 0) {
-        if (!in(x0)) x1 = x0;
-        continue;
-      }
-      const double guess = a.x + (b.x - a.x) * (py - a.y) / dy - 0.5;
-      if (dy > 0) {
-        x1 = firstHolding([&](int x) { return !in(x); }, x0, x1, guess);
-      } else {
-        x0 = firstHolding(in, x0, x1, guess);
-      }
-    }
+    if (spans) narrowToSpan(t, py, x0, x1);
     for (int x = x0; x < x1; ++x) {
       double px = x + 0.5;
       double w[3] = {orient(v1, v2, px, py), orient(v2, v0, px, py), orient(v0, v1, px, py)};
@@ -211,6 +229,42 @@ void rasterizeTriangle(RenderTarget& target, const ScreenTriangle& t, const Pixe
       target.blend(x, y, c);
     }
   }
+}
+
+bool coversRect(const std::vector<ScreenTriangle>& tris, const PixelRect& rect) {
+  if (rect.empty()) return true;
+  // Spans are compared for triangles walked by spans; others are asked pixel by pixel.
+  constexpr long kMaxPixelTests = 1 << 16;
+  bool perPixel = false;
+  for (const ScreenTriangle& t : tris) perPixel = perPixel || !walksSpans(t, t.box.width());
+  if (perPixel && static_cast<long>(rect.width()) * rect.height() > kMaxPixelTests) return false;
+  std::vector<std::pair<int, int>> spans;
+  for (int y = rect.y0; y < rect.y1; ++y) {
+    const double py = y + 0.5;
+    if (perPixel) {
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        bool in = false;
+        for (const ScreenTriangle& t : tris) in = in || (t.box.contains(x, y) && insidePixel(t, x, py));
+        if (!in) return false;
+      }
+      continue;
+    }
+    spans.clear();
+    for (const ScreenTriangle& t : tris) {
+      if (y < t.box.y0 || y >= t.box.y1) continue;
+      int x0 = t.box.x0, x1 = t.box.x1;
+      narrowToSpan(t, py, x0, x1);
+      if (x0 < x1) spans.emplace_back(x0, x1);
+    }
+    std::sort(spans.begin(), spans.end());
+    int reached = rect.x0;
+    for (const auto& [x0, x1] : spans) {
+      if (x0 > reached) break;
+      reached = std::max(reached, x1);
+    }
+    if (reached < rect.x1) return false;
+  }
+  return true;
 }
 
 void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVertex& a,

@@ -50,6 +50,11 @@ void setupTriangle(const RasterState& state, const RasterVertex& a, const Raster
 // Draws the triangle's pixels within `rows` (a band of the target).
 void rasterizeTriangle(RenderTarget& target, const ScreenTriangle& t, const PixelRect& rows);
 
+// Whether the triangles together cover every pixel of the rectangle, as rasterizeTriangle
+// decides which pixels lie inside (their boxes included). False when that would take more
+// than 2^16 pixel tests.
+bool coversRect(const std::vector<ScreenTriangle>& triangles, const PixelRect& rect);
+
 // Draws one triangle of either winding; parts outside 0 <= z <= w are clipped away.
 void drawTriangle(RenderTarget& target, const RasterState& state, const RasterVertex& a,
                   const RasterVertex& b, const RasterVertex& c);

@@ -10,6 +10,7 @@
 #include "platform/camera.hpp"
 #include "platform/device_bridge.hpp"
 #include "platform/image_quad.hpp"
+#include "platform/render_cover.hpp"
 #include "platform/render_lighting.hpp"
 #include "platform/render_metric.hpp"
 #include "platform/render_png.hpp"
@@ -77,9 +78,16 @@ void findCameras(const SceneObjectPtr& object, std::vector<std::shared_ptr<const
   for (const auto& child : object->children()) findCameras(child, out);
 }
 
-QuadItem quadItem(const ImageQuad& quad, std::shared_ptr<const RgbaImage> image) {
-  return QuadItem{toMat4(quad.worldTransform()), quad.width(),     quad.height(),       quad.anchor(),
-                  Color4::from(quad.color()),    std::move(image), quad.isDoubleSided()};
+QuadItem quadItem(const ImageQuad& quad, std::shared_ptr<const RgbaImage> image, bool opaqueImage) {
+  return QuadItem{toMat4(quad.worldTransform()), quad.width(),     quad.height(),        quad.anchor(),
+                  Color4::from(quad.color()),    std::move(image), quad.isDoubleSided(), opaqueImage};
+}
+
+bool everyPixelOpaque(const RgbaImage& image) {
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] != 255) return false;
+  }
+  return true;
 }
 
 // The box around an object's extent and its descendants', in the object's own space.
@@ -134,6 +142,14 @@ int workersFor(const RenderTarget& target) {
 
 }  // namespace
 
+// One camera's share of the frame, collected before any is drawn.
+struct Renderer::Pass {
+  RenderView view;
+  bool main;
+  SceneLighting light;
+  DrawList list;
+};
+
 struct Renderer::Walk {
   Walk(const RenderView& v, RenderLayers l, bool all = false) : view(v), layers(l), allLayers(all) {}
   const RenderView& view;
@@ -181,8 +197,17 @@ RgbaImage Renderer::renderFrame(double scale) {
                        target.bounds().intersected(toPixels(main->viewportOn(screen), screen.height(), scale)) ==
                            target.bounds();
   if (reuse && !covered) job_.clear(target.bounds());
+  std::vector<Pass> passes;
   for (const auto& camera : cameras) {
-    if (camera->isOn()) renderCamera(job_, *camera, scale);
+    if (camera->isOn()) collectCamera(*camera, scale, job_.bounds(), passes);
+  }
+  std::vector<CoverPass> covering;
+  for (Pass& pass : passes) covering.push_back({&pass.view, &pass.list});
+  skipCovered(covering, job_.bounds());
+  for (const Pass& pass : passes) {
+    if (pass.main) job_.sky(pass.view, skyColours(world_.loaded<Sky>()));
+    job_.clearDepth(pass.view.viewport());
+    drawList(job_, pass.view, pass.list, pass.light, *text_);
   }
   RgbaImage image(target.width(), target.height());
   job_.run(target, workersFor(target), &image);
@@ -190,17 +215,17 @@ RgbaImage Renderer::renderFrame(double scale) {
   return image;
 }
 
-void Renderer::renderCamera(RasterJob& job, const SceneCamera& camera, double scale) {
+void Renderer::collectCamera(const SceneCamera& camera, double scale, const PixelRect& bounds,
+                             std::vector<Pass>& passes) {
   const ScreenInfo& screen = world_.screen();
   PixelRect viewport = toPixels(camera.viewportOn(screen), screen.height(), scale);
   if (viewport.empty()) return;
-  RenderView view(cameraToWorld(camera), projectionOf(camera, screen), viewport, scale);
   bool main = &camera == world_.mainCamera().get();
-  if (main) job.sky(view, skyColours(world_.loaded<Sky>()));
-  job.clearDepth(viewport);
-  Walk walk{view, camera.layers()};
-  collect(*world_.root(), walk, viewport.intersected(job.bounds()));
-  drawList(job, view, walk.list, sceneLighting(world_.loaded<Sky>(), sun(), main), *text_);
+  Pass& pass = passes.emplace_back(Pass{RenderView(cameraToWorld(camera), projectionOf(camera, screen), viewport, scale),
+                                        main, sceneLighting(world_.loaded<Sky>(), sun(), main), {}});
+  Walk walk{pass.view, camera.layers()};
+  collect(*world_.root(), walk, viewport.intersected(bounds));
+  pass.list = std::move(walk.list);
 }
 
 BlockBatch Renderer::blockBatch(const VoxelShape& shape) {
@@ -249,7 +274,8 @@ void Renderer::collect(const SceneObject& object, Walk& walk, const PixelRect& s
   if (const VoxelShape* shape = object.asVoxelShape()) {
     if (drawn && shape->blockCount() > 0) walk.list.add(blockBatch(*shape), scissor);
   } else if (auto* quad = dynamic_cast<const ImageQuad*>(&object)) {
-    QuadItem item = quadItem(*quad, quad->image().empty() ? nullptr : image(quad->image()));
+    const CachedImage* cached = quad->image().empty() ? nullptr : &image(quad->image());
+    QuadItem item = quadItem(*quad, cached ? cached->image : nullptr, cached && cached->opaque);
     if (quad->isMask()) childScissor = scissor.intersected(quadScreenRect(walk.view, item));
     if (drawn) walk.list.add(std::move(item), scissor);
   } else if (auto* label = dynamic_cast<const TextLabel*>(&object)) {
@@ -287,7 +313,7 @@ RgbaImage Renderer::renderThumbnail(const VoxelShape& shape, int size) {
   return target.toImage();
 }
 
-std::shared_ptr<const RgbaImage> Renderer::image(const ByteData& bytes) {
+const Renderer::CachedImage& Renderer::image(const ByteData& bytes) {
   std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
   auto [first, last] = images_.equal_range(hash);
@@ -296,10 +322,11 @@ std::shared_ptr<const RgbaImage> Renderer::image(const ByteData& bytes) {
     PngDecodeResult r = decodePng(bytes);
     std::shared_ptr<const RgbaImage> img =
         r.image ? std::make_shared<const RgbaImage>(std::move(*r.image)) : nullptr;
-    it = images_.emplace(hash, CachedImage{bytes, std::move(img)});
+    const bool opaque = img && everyPixelOpaque(*img);
+    it = images_.emplace(hash, CachedImage{bytes, std::move(img), opaque});
   }
   it->second.used = true;
-  return it->second.image;
+  return it->second;
 }
 
 void Renderer::forgetUnusedImages() {

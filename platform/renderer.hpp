@@ -3,7 +3,8 @@
 // A frame is the screen size in points times a scale. Every camera that is on draws in camera
 // order (the main camera first, then the others as they stand in the scene tree) into its
 // viewport: the main camera over the sky, each camera over a fresh depth buffer, so later
-// cameras (the UI) lie over earlier ones. A camera draws the visible objects that share one of
+// cameras (the UI) lie over earlier ones. What an opaque quad drawn later wholly covers is not
+// drawn (see render_cover). A camera draws the visible objects that share one of
 // its render layers: voxel shapes as lit blocks, quads, and text labels; a quad that is a mask
 // clips its descendants to its rectangle on screen.
 #pragma once
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render_draw.hpp"
 #include "platform/render_lighting.hpp"
@@ -53,8 +55,16 @@ class Renderer {
   TextRasterizer& text() { return *text_; }
 
  private:
+  struct Pass;
   struct Walk;
-  void renderCamera(RasterJob& job, const SceneCamera& camera, double scale);
+  struct CachedImage {
+    ByteData bytes;
+    std::shared_ptr<const RgbaImage> image;  // null when the bytes are no PNG
+    bool opaque = false;                      // every pixel has alpha 255
+    bool used = true;
+  };
+  // What the camera draws, appended to the frame's passes (none for an empty viewport).
+  void collectCamera(const SceneCamera& camera, double scale, const PixelRect& bounds, std::vector<Pass>& passes);
   void collect(const SceneObject& object, Walk& walk, const PixelRect& scissor);
   BlockBatch blockBatch(const VoxelShape& shape);
   // The shape's visible faces, extracted again only after its blocks or colours changed.
@@ -62,7 +72,7 @@ class Renderer {
   // Drops what no frame since the last one used.
   void endFrame();
   // Decoded once and kept while quads show it.
-  std::shared_ptr<const RgbaImage> image(const ByteData& bytes);
+  const CachedImage& image(const ByteData& bytes);
   void forgetUnusedImages();
   // The first sun light that is on, in scene order.
   std::optional<SunLight> sun() const;
@@ -70,11 +80,6 @@ class Renderer {
   World& world_;
   std::shared_ptr<TextRasterizer> text_;
   double captureScale_ = 1;
-  struct CachedImage {
-    ByteData bytes;
-    std::shared_ptr<const RgbaImage> image;  // null when the bytes are no PNG
-    bool used = true;
-  };
   std::multimap<std::uint64_t, CachedImage> images_;       // by hash of the bytes
   struct CachedFaces {
     std::weak_ptr<const SceneObject> owner;

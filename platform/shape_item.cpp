@@ -14,14 +14,16 @@ struct ShapeGridLoader {
     return std::shared_ptr<VoxelShape>(new VoxelShape(name));
   }
 
-  static void fill(VoxelShape& s, const VoxelShapeData& d) {
+  // The grid in bulk, its cells checked as they are copied; false, leaving the shape without
+  // blocks, when the grid is not one the reader would accept.
+  static bool fillBulk(VoxelShape& s, const VoxelShapeData& d) {
     const std::size_t cells = std::size_t(std::max(0, d.size[0])) * std::max(0, d.size[1]) * std::max(0, d.size[2]);
-    const std::uint8_t top = d.blocks.empty() ? 0 : *std::max_element(d.blocks.begin(), d.blocks.end());
-    if (d.blocks.size() == cells && top <= s.palette().size() && checkVoxelGrid(0, d.origin, d.size).empty()) {
-      if (cells > 0) s.fillBlocks(d.origin, d.size, d.blocks.data());
-      return;
-    }
-    // Otherwise each block that fits is added on its own.
+    if (d.blocks.size() != cells || !checkVoxelGrid(0, d.origin, d.size).empty()) return false;
+    return cells == 0 || s.fillBlocks(d.origin, d.size, d.blocks.data());
+  }
+
+  // Each block that fits, on its own.
+  static void fillEach(VoxelShape& s, const VoxelShapeData& d) {
     for (int z = 0; z < d.size[2]; ++z) {
       for (int y = 0; y < d.size[1]; ++y) {
         for (int x = 0; x < d.size[0]; ++x) {
@@ -59,10 +61,15 @@ std::string describeShape(const VoxelShape& s, int parent, int index, VoxelShape
   return {};
 }
 
-std::shared_ptr<VoxelShape> buildShape(const VoxelShapeData& d, bool editable) {
+// With `strict` (a file whose cells the reader left unchecked), null for a grid the reader
+// would refuse; otherwise such a grid keeps each block that fits.
+std::shared_ptr<VoxelShape> buildShape(const VoxelShapeData& d, bool editable, bool strict) {
   auto s = ShapeGridLoader::make(d.name, editable);
   for (const auto& c : d.palette) s->palette().add(c);
-  ShapeGridLoader::fill(*s, d);
+  if (!ShapeGridLoader::fillBulk(*s, d)) {
+    if (strict) return nullptr;
+    ShapeGridLoader::fillEach(*s, d);
+  }
   s->setPivot(d.pivot);
   for (const auto& p : d.points) s->addPoint(p.name, p.position.value_or(Vec3{}), p.rotation.value_or(EulerRotation{}));
   s->setLocalPosition(d.position);
@@ -70,6 +77,27 @@ std::shared_ptr<VoxelShape> buildShape(const VoxelShapeData& d, bool editable) {
   s->setLocalScale(d.scale);
   s->setCollisionBox(d.collisionBox);
   return s;
+}
+
+std::vector<std::shared_ptr<VoxelShape>> buildAll(const VoxelItemData& item, bool editable, bool strict) {
+  std::vector<std::shared_ptr<VoxelShape>> out;
+  for (std::size_t i = 0; i < item.shapes.size(); ++i) {
+    const auto& d = item.shapes[i];
+    std::shared_ptr<VoxelShape> shape = buildShape(d, editable, strict);
+    if (!shape) return {};
+    if (d.parent >= 0 && std::size_t(d.parent) < i) out[d.parent]->addChild(shape);
+    out.push_back(std::move(shape));
+  }
+  return out;
+}
+
+std::shared_ptr<VoxelShape> rootOf(const std::vector<std::shared_ptr<VoxelShape>>& shapes) {
+  if (shapes.empty()) return nullptr;
+  auto root = shapes.front();
+  for (std::size_t i = 1; i < shapes.size(); ++i) {
+    if (!shapes[i]->parent()) root->addChild(shapes[i], KeepWorld::Yes);
+  }
+  return root;
 }
 
 }  // namespace
@@ -105,30 +133,20 @@ ShapeItemResult shapeItemData(const SceneObject& item, const ShapePalette* palet
 }
 
 std::vector<std::shared_ptr<VoxelShape>> buildShapes(const VoxelItemData& item, bool editable) {
-  std::vector<std::shared_ptr<VoxelShape>> out;
-  for (std::size_t i = 0; i < item.shapes.size(); ++i) {
-    const auto& d = item.shapes[i];
-    std::shared_ptr<VoxelShape> shape = buildShape(d, editable);
-    if (d.parent >= 0 && std::size_t(d.parent) < i) out[d.parent]->addChild(shape);
-    out.push_back(std::move(shape));
-  }
-  return out;
+  return buildAll(item, editable, false);
 }
 
 std::shared_ptr<VoxelShape> buildRootShape(const VoxelItemData& item, bool editable) {
-  auto shapes = buildShapes(item, editable);
-  if (shapes.empty()) return nullptr;
-  auto root = shapes.front();
-  for (std::size_t i = 1; i < shapes.size(); ++i) {
-    if (!shapes[i]->parent()) root->addChild(shapes[i], KeepWorld::Yes);
-  }
-  return root;
+  return rootOf(buildShapes(item, editable));
 }
 
 ShapeFileResult shapeFromVoxelFile(const ByteData& bytes, bool editable) {
-  auto read = readVoxelFile(bytes);
+  // The reader leaves the cells to the shapes' fill, so that each cell is read once.
+  auto read = readVoxelFile(bytes, VoxelCellCheck::Caller);
   if (!read.item) return {nullptr, read.error};
-  return {buildRootShape(*read.item, editable), {}};
+  auto root = rootOf(buildAll(*read.item, editable, true));
+  if (!root) return {nullptr, checkVoxelItem(*read.item)};
+  return {std::move(root), {}};
 }
 
 std::shared_ptr<ShapePalette> buildItemPalette(const VoxelItemData& item) {

@@ -80,7 +80,7 @@ std::string checkCount(const std::string& what, std::size_t n, std::size_t max) 
   return {};
 }
 
-std::string checkShape(const VoxelShapeData& s, int index) {
+std::string checkShape(const VoxelShapeData& s, int index, VoxelCellCheck check) {
   auto where = [&](const std::string& what) { return fail(fmt::format("shape {}: {}", index, what)); };
   if (s.parent < -1 || s.parent >= index) return where(fmt::format("parent {} is not an earlier shape", s.parent));
   if (s.name.size() > 255 || !isValidText(s.name)) return where("name is not valid text");
@@ -104,6 +104,7 @@ std::string checkShape(const VoxelShapeData& s, int index) {
   }
   std::size_t cells = std::size_t(s.size[0]) * std::size_t(s.size[1]) * std::size_t(s.size[2]);
   if (s.blocks.size() != cells) return where(fmt::format("{} cells for a grid of {}", s.blocks.size(), cells));
+  if (check == VoxelCellCheck::Caller) return {};
   for (std::size_t i = 0; i < cells; ++i) {
     if (s.blocks[i] <= s.palette.size()) continue;
     int x = static_cast<int>(i % s.size[0]);
@@ -379,27 +380,36 @@ std::size_t VoxelShapeData::blockCount() const {
 
 // --- the file -----------------------------------------------------------------------------
 
-std::string checkVoxelItem(const VoxelItemData& item) {
+namespace {
+
+std::string checkItem(const VoxelItemData& item, VoxelCellCheck check) {
   if (auto e = checkCount("item palette entries", item.palette.size(), L::kMaxPaletteEntries); !e.empty()) return e;
   if (item.shapes.empty()) return fail("no shapes");
   if (auto e = checkCount("shapes", item.shapes.size(), L::kMaxShapes); !e.empty()) return e;
   for (std::size_t i = 0; i < item.shapes.size(); ++i) {
-    if (auto e = checkShape(item.shapes[i], static_cast<int>(i)); !e.empty()) return e;
+    if (auto e = checkShape(item.shapes[i], static_cast<int>(i), check); !e.empty()) return e;
   }
   return {};
 }
+
+}  // namespace
+
+std::string checkVoxelItem(const VoxelItemData& item) { return checkItem(item, VoxelCellCheck::Reader); }
 
 std::string checkVoxelGrid(int index, const std::array<int, 3>& origin, const std::array<int, 3>& size) {
   return checkGrid(index, origin, size);
 }
 
-VoxelFileResult readVoxelFile(const std::uint8_t* data, std::size_t size) {
+VoxelFileResult readVoxelFile(const std::uint8_t* data, std::size_t size, VoxelCellCheck check) {
   if (size > L::kMaxFileSize) return {std::nullopt, fail(fmt::format("too large ({} bytes, at most {})", size, L::kMaxFileSize))};
   if (!data) size = 0;
   Reader r(data, size);
   VoxelItemData item;
   if (!readItem(r, item)) return {std::nullopt, r.error};
-  if (auto e = checkVoxelItem(item); !e.empty()) return {std::nullopt, e};
+  if (auto e = checkItem(item, check); !e.empty()) {
+    // A cell of an earlier shape may come first in the reader's order.
+    return {std::nullopt, check == VoxelCellCheck::Reader ? e : checkItem(item, VoxelCellCheck::Reader)};
+  }
   return {std::move(item), {}};
 }
 

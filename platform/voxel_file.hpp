@@ -97,9 +97,17 @@ struct VoxelFileResult {
   std::string error;  // "voxel file: ..." when item is absent
 };
 
+// Who checks that each cell's index has an entry in its shape's palette: the reader, or a
+// caller that checks the cells as it copies them and, for a cell without entry, refuses the
+// file with `checkVoxelItem`'s error. Every other rule the reader checks either way, and a file
+// it refuses gets the same error as with the reader's check.
+enum class VoxelCellCheck { Reader, Caller };
+
 // Reads a voxel file; never raises, never reads past the input.
-VoxelFileResult readVoxelFile(const std::uint8_t* data, std::size_t size);
-inline VoxelFileResult readVoxelFile(const ByteData& bytes) { return readVoxelFile(bytes.data(), bytes.size()); }
+VoxelFileResult readVoxelFile(const std::uint8_t* data, std::size_t size, VoxelCellCheck check = VoxelCellCheck::Reader);
+inline VoxelFileResult readVoxelFile(const ByteData& bytes, VoxelCellCheck check = VoxelCellCheck::Reader) {
+  return readVoxelFile(bytes.data(), bytes.size(), check);
+}
 
 // Writes an item; raises a ScriptError for an item the reader would refuse.
 ByteData writeVoxelFile(const VoxelItemData& item);

@@ -136,14 +136,24 @@ bool VoxelShape::recolourBlock(const BlockCoords& c, int paletteIndex) {
   return true;
 }
 
-void VoxelShape::fillBlocks(const std::array<int, 3>& origin, const std::array<int, 3>& size, const std::uint8_t* cells) {
+bool VoxelShape::fillBlocks(const std::array<int, 3>& origin, const std::array<int, 3>& size, const std::uint8_t* cells) {
+  if (!blocks_.empty()) return false;
   std::array<int, 256> counts{};
   blocks_.fill(origin, size, cells, counts);
-  for (int k = 1; k < 256; ++k) {
+  // The counts tell whether every index has an entry: the grid is read once.
+  const int entries = static_cast<int>(palette_.size());
+  for (int k = entries + 1; k < 256; ++k) {
+    if (counts[k]) {
+      blocks_ = BlockStore();
+      return false;
+    }
+  }
+  for (int k = 1; k <= std::min(entries, 255); ++k) {
     if (counts[k]) palette_.adjustCount(k, counts[k]);
   }
   box_.reset();
   ++revision_;
+  return true;
 }
 
 int VoxelShape::entryFor(const RgbaColor& color) {

@@ -122,9 +122,10 @@ class VoxelShape : public SceneObject {
   // The first entry of the colour, added when missing; 0 when the palette is full.
   int entryFor(const RgbaColor& color);
   static bool inRange(const BlockCoords& c);
-  // Adds a grid of blocks (X fastest, then Y, then Z; 0 leaves a cell empty) whose every
-  // index has a palette entry, into cells that are empty, all in range. For loading.
-  void fillBlocks(const std::array<int, 3>& origin, const std::array<int, 3>& size, const std::uint8_t* cells);
+  // Fills a shape without blocks from a grid (X fastest, then Y, then Z; 0 leaves a cell
+  // empty) whose cells are all in range. For loading. False, leaving the shape without blocks,
+  // when the shape has blocks or a cell's index has no palette entry.
+  bool fillBlocks(const std::array<int, 3>& origin, const std::array<int, 3>& size, const std::uint8_t* cells);
   // Heard after the palette changed: an entry's colour rewritten, an unused entry removed.
   virtual void paletteColorRewritten(int index, const RgbaColor& before) {
     (void)index;

@@ -492,3 +492,25 @@ TEST(RendererTest, BlockEditsShowInTheNextFrame) {
 
 }  // namespace
 }  // namespace oblar
+
+namespace oblar {
+namespace {
+
+TEST(RendererTest, OpaquePanelOverTheWorldShowsAloneAndASeeThroughTexelLetsItThrough) {
+  for (bool seeThroughTexel : {false, true}) {
+    RenderFixture f;
+    auto wall = f.block({255, 0, 0}, f.world.root());
+    wall->setLocalScale({40, 40, 1});
+    wall->setLocalPosition({-20, -20, 0});
+    f.world.mainCamera()->setLocalPosition({0, 0, -3});
+    RgbaImage tex(2, 2);
+    for (int i = 0; i < 4; ++i) tex.set(i % 2, i / 2, {0, 0, 200, i == 3 && seeThroughTexel ? 254 : 255});
+    f.quad(f.uiRoot, 0, 0, RenderFixture::kSize, RenderFixture::kSize, RgbaColor::white())->setImage(encodePng(tex));
+    RgbaImage withWall = f.frame();
+    wall->removeFromParent();
+    EXPECT_EQ(withWall.pixels == f.frame().pixels, !seeThroughTexel) << seeThroughTexel;
+  }
+}
+
+}  // namespace
+}  // namespace oblar

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,90 @@ TEST(ShapeItemTest, BlocksAtTheEdgesOfTheCoordinateRangeComeBack) {
   VoxelItemData item;
   item.shapes.emplace_back().resize({kEdge - 1, 0, 0}, {2, 1, 1});
   EXPECT_EQ(checkVoxelItem(item), "voxel file: shape 0: origin coordinate 1048575 out of range");
+}
+
+// Two shapes of 2 x 2 x 2 cells and two palette entries each, the second under the first.
+struct TwoShapes {
+  static constexpr std::array<std::uint8_t, 8> kGrids[2] = {{1, 2, 0, 1, 2, 2, 0, 1}, {2, 0, 1, 1, 0, 2, 2, 2}};
+  ByteData bytes;
+  TwoShapes() {
+    VoxelItemData item;
+    for (int i = 0; i < 2; ++i) {
+      VoxelShapeData& s = item.shapes.emplace_back();
+      s.name = i == 0 ? "first" : "second";
+      s.parent = i - 1;
+      s.palette = {kRed, kGreen};
+      s.resize({-1, 0, 4}, {2, 2, 2});
+      s.blocks.assign(kGrids[i].begin(), kGrids[i].end());
+    }
+    bytes = writeVoxelFile(item);
+  }
+  std::size_t find(const std::vector<std::uint8_t>& what) const {
+    auto at = std::search(bytes.begin(), bytes.end(), what.begin(), what.end());
+    EXPECT_NE(at, bytes.end());
+    return static_cast<std::size_t>(at - bytes.begin());
+  }
+  std::size_t grid(int i) const { return find({kGrids[i].begin(), kGrids[i].end()}); }
+  std::size_t name(int i) const {
+    return find(i == 0 ? std::vector<std::uint8_t>{5, 'f', 'i', 'r', 's', 't'}
+                       : std::vector<std::uint8_t>{6, 's', 'e', 'c', 'o', 'n', 'd'});
+  }
+};
+
+// A shape's fill checks its cells as it copies them: a file with a cell of no palette entry
+// gives no shape and the reader's own error, the first the reader would find.
+TEST(ShapeItemTest, AFileTheReaderRefusesGivesItsErrorAndNoShape) {
+  struct Case {
+    const char* what;
+    std::function<void(TwoShapes&)> spoil;
+    std::string error;
+  };
+  std::vector<Case> cases{
+      {"a cell of the first shape", [](TwoShapes& f) { f.bytes[f.grid(0) + 7] = 3; },
+       "voxel file: shape 0: block (0, 1, 5) uses palette entry 3 of 2"},
+      {"a cell of the second shape", [](TwoShapes& f) { f.bytes[f.grid(1) + 2] = 255; },
+       "voxel file: shape 1: block (-1, 1, 4) uses palette entry 255 of 2"},
+      {"a cell of the first, the name of the second",
+       [](TwoShapes& f) {
+         f.bytes[f.grid(0)] = 9;
+         f.bytes[f.name(1) + 1] = '\t';
+       },
+       "voxel file: shape 0: block (-1, 0, 4) uses palette entry 9 of 2"},
+      {"the name of the first, a cell of the second",
+       [](TwoShapes& f) {
+         f.bytes[f.name(0) + 1] = '\t';
+         f.bytes[f.grid(1)] = 9;
+       },
+       "voxel file: shape 0: name is not valid text"},
+      {"a truncated second shape", [](TwoShapes& f) { f.bytes.pop_back(); }, "voxel file: truncated at byte 298"},
+  };
+  ASSERT_TRUE(shapeFromVoxelFile(TwoShapes().bytes, true).shape);
+  for (const auto& c : cases) {
+    TwoShapes f;
+    c.spoil(f);
+    EXPECT_EQ(readVoxelFile(f.bytes).error, c.error) << c.what;
+    for (bool editable : {true, false}) {
+      auto r = shapeFromVoxelFile(f.bytes, editable);
+      EXPECT_FALSE(r.shape) << c.what;
+      EXPECT_EQ(r.error, c.error) << c.what;
+    }
+  }
+}
+
+// Item data made in code is not checked: a shape keeps the blocks whose entries it has.
+TEST(ShapeItemTest, UncheckedDataKeepsTheBlocksThatFit) {
+  VoxelItemData item;
+  VoxelShapeData& s = item.shapes.emplace_back();
+  s.palette = {kRed, kGreen};
+  s.resize({0, 0, 0}, {3, 1, 1});
+  s.blocks = {2, 7, 1};
+  auto shapes = buildShapes(item, false);
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(shapes[0]->blockCount(), 2u);
+  EXPECT_EQ(shapes[0]->paletteIndexAt({0, 0, 0}), 2);
+  EXPECT_EQ(shapes[0]->paletteIndexAt({1, 0, 0}), 0);
+  EXPECT_EQ(shapes[0]->palette().blockCount(1), 1);
+  EXPECT_EQ(shapes[0]->palette().blockCount(2), 1);
 }
 
 TEST(ShapeItemTest, WhatTheFileCannotHoldIsRefused) {

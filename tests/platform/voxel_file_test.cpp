@@ -150,6 +150,10 @@ TEST(VoxelFileTest, MalformedFilesAreRefusedWithTheirError) {
     auto r = readVoxelFile(f.bytes);
     EXPECT_FALSE(r.item) << c.what;
     EXPECT_EQ(r.error, c.error) << c.what;
+    // Left to the caller, the cells alone go unchecked: the item's check finds what is left.
+    auto deferred = readVoxelFile(f.bytes, VoxelCellCheck::Caller);
+    EXPECT_EQ(deferred.item ? checkVoxelItem(*deferred.item) : deferred.error, c.error) << c.what;
+    EXPECT_EQ(bool(deferred.item), c.error.find("uses palette entry") != std::string::npos) << c.what;
   }
 }
 
