@@ -57,109 +57,168 @@ std::optional<Clip> clip(const Vec3& o, const Vec3& d, const AxisBox& box) {
   return c;
 }
 
-struct Walk {
-  int cell[3];
-  int step[3];
-  double tMax[3];
-  double tDelta[3];
-  int lo[3];
-  int hi[3];  // exclusive
-};
-
-Walk startWalk(const Vec3& o, const Vec3& d, const AxisBox& box, double t) {
-  Walk w{};
-  const Vec3 p = o + d * t;
-  for (int a = 0; a < 3; ++a) {
-    // A shape's block box has whole-number corners.
-    w.lo[a] = static_cast<int>(get(box.min, a));
-    w.hi[a] = static_cast<int>(get(box.max, a));
-    const int c = int(std::floor(get(p, a)));
-    w.cell[a] = std::clamp(c, w.lo[a], w.hi[a] - 1);
-    const double da = get(d, a);
-    w.step[a] = da > 0 ? 1 : da < 0 ? -1 : 0;
-    w.tDelta[a] = da == 0 ? kInf : std::fabs(1 / da);
-    if (da == 0) {
-      w.tMax[a] = kInf;
-    } else {
-      const double boundary = da > 0 ? w.cell[a] + 1 : w.cell[a];
-      w.tMax[a] = (boundary - get(o, a)) / da;
-    }
-  }
-  return w;
+// Affine::linear and Affine::point, in the same order of operations, inlined on the hot path.
+Vec3 linear(const Affine& f, const Vec3& v) {
+  const auto& m = f.m;
+  return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+          m[6] * v.x + m[7] * v.y + m[8] * v.z};
 }
-
-// The store's cells along the walk: the brick in hand and the cell's place in it, looked up
-// again only when the walk leaves the brick.
-class CellReader {
- public:
-  CellReader(const BlockStore& store, const int* cell) : store_(store) { enter(cell); }
-  // The cell's palette index, 0 when it is empty.
-  std::uint16_t index() const { return brick_ ? brick_->cells[static_cast<std::size_t>(index_)] : 0; }
-  void step(const int* cell, int axis, int step) {
-    const int inBrick = cell[axis] & (BlockStore::kBrickSide - 1);
-    if (inBrick == (step > 0 ? 0 : BlockStore::kBrickSide - 1)) return enter(cell);
-    index_ += step * kStride[axis];
-  }
-
- private:
-  static constexpr int kStride[3] = {1, BlockStore::kBrickSide, BlockStore::kBrickSide * BlockStore::kBrickSide};
-  void enter(const int* c) {
-    brick_ = store_.brick(BlockStore::brickOf(c[0]), BlockStore::brickOf(c[1]), BlockStore::brickOf(c[2]));
-    index_ = BlockStore::cellIndex(c[0], c[1], c[2]);
-  }
-  const BlockStore& store_;
-  const BlockStore::Brick* brick_ = nullptr;
-  int index_ = 0;
-};
+Vec3 point(const Affine& f, const Vec3& p) { return linear(f, p) + f.t; }
 
 bool objectHidden(const SceneObject& o) { return o.isHidden() || o.isHiddenSelf(); }
 
+// The walk from where the line enters the box, up to the first filled cell met before `limit`:
+// the incremental cell walk, keeping the brick in hand and its cell's place in it, and looking a
+// brick up again only when the walk leaves the one in hand.
+bool walkBlocks(const BlockStore& store, const AxisBox& box, const Vec3& o, const Vec3& d, double limit,
+                BlockEntry& out) {
+  // v - v is 0 for a finite v and NaN otherwise: one test for all six.
+  if ((o.x - o.x) + (o.y - o.y) + (o.z - o.z) + (d.x - d.x) + (d.y - d.y) + (d.z - d.z) != 0) return false;
+  constexpr int kSide = BlockStore::kBrickSide;
+  constexpr int kStride[3] = {1, kSide, kSide * kSide};
+  const double od[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
+  const double lod[3] = {box.min.x, box.min.y, box.min.z}, hid[3] = {box.max.x, box.max.y, box.max.z};
+  // The box's slabs through one reciprocal an axis (also the walk's step in t).
+  double enter = -kInf, exit = kInf, tDelta[3];
+  int enterAxis = -1, step[3], edge[3], move[3];
+  for (int a = 0; a < 3; ++a) {
+    const double da = dd[a];
+    step[a] = da > 0 ? 1 : da < 0 ? -1 : 0;
+    // The in-brick offset a step out of the brick starts from, and the step in cell index.
+    edge[a] = da > 0 ? 0 : kSide - 1;
+    move[a] = step[a] * kStride[a];
+    if (da == 0) {
+      if (od[a] < lod[a] || od[a] > hid[a]) return false;
+      tDelta[a] = kInf;
+      continue;
+    }
+    const double inv = 1 / da;
+    tDelta[a] = std::fabs(inv);
+    double t1 = (lod[a] - od[a]) * inv, t2 = (hid[a] - od[a]) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > enter) {
+      enter = t1;
+      enterAxis = a;
+    }
+    exit = std::min(exit, t2);
+  }
+  if (exit < enter || exit < 0) return false;
+  const bool inside = enter <= 0 || enterAxis < 0;
+  double t = inside ? 0 : enter;
+  if (t > limit) return false;
+  exit = std::min(exit, limit);
+  int cell[3], lo[3], hi[3];
+  double tMax[3];
+  for (int a = 0; a < 3; ++a) {
+    // A shape's block box has whole-number corners.
+    lo[a] = static_cast<int>(lod[a]);
+    hi[a] = static_cast<int>(hid[a]);
+    cell[a] = std::clamp(static_cast<int>(std::floor(od[a] + dd[a] * t)), lo[a], hi[a] - 1);
+    const double da = dd[a];
+    tMax[a] = da == 0 ? kInf : ((da > 0 ? cell[a] + 1 : cell[a]) - od[a]) / da;
+  }
+  const std::uint16_t* cells = nullptr;
+  int index = 0;
+  auto enterBrick = [&] {
+    const BlockStore::Brick* b =
+        store.brick(BlockStore::brickOf(cell[0]), BlockStore::brickOf(cell[1]), BlockStore::brickOf(cell[2]));
+    cells = b ? b->cells.data() : nullptr;
+    index = BlockStore::cellIndex(cell[0], cell[1], cell[2]);
+  };
+  enterBrick();
+  int crossed = -1;  // the axis of the last step
+  for (;;) {
+    if (cells && cells[index]) {
+      const BlockFace face = crossed >= 0 ? entryFace(crossed, step[crossed] > 0)
+                             : inside    ? insideFace(d)
+                                         : entryFace(enterAxis, dd[enterAxis] > 0);
+      out = BlockEntry{t, {cell[0], cell[1], cell[2]}, cells[index], face};
+      return true;
+    }
+    int a = tMax[1] < tMax[0] ? 1 : 0;
+    if (tMax[2] < tMax[a]) a = 2;
+    if (tMax[a] > exit) return false;
+    t = tMax[a];
+    cell[a] += step[a];
+    tMax[a] += tDelta[a];
+    crossed = a;
+    if (cell[a] < lo[a] || cell[a] >= hi[a]) return false;
+    if ((cell[a] & (kSide - 1)) == edge[a]) {
+      enterBrick();
+    } else {
+      index += move[a];
+    }
+  }
+}
+
 // A hit found on the way, made into a RayImpact once it is known to be the nearest.
 struct Found {
-  double distance = 0;
+  double distance = kInf;
   const SceneObject* object = nullptr;
+  // The pointer in the parent's children that holds the object, null for the cast's root.
+  const std::shared_ptr<SceneObject>* owner = nullptr;
   const VoxelShape* shape = nullptr;
-  std::optional<BlockCoords> block;
+  bool hasBlock = false;
+  BlockCoords block;
   int paletteIndex = 0;
   BlockFace face = BlockFace::Back;
 
-  RayImpact impact() const {
-    RayImpact out;
+  // Fills the impact in place, sharing the object's ownership without temporaries.
+  std::optional<RayImpact> impact() const {
+    std::optional<RayImpact> hit;
+    if (!object) return hit;
+    RayImpact& out = hit.emplace();
     out.distance = distance;
-    out.object = std::const_pointer_cast<SceneObject>(object->shared_from_this());
-    if (shape) out.shape = std::static_pointer_cast<VoxelShape>(out.object);
-    if (block) out.block = VoxelBlock{*block, paletteIndex, shape->palette().color(paletteIndex).value_or(RgbaColor{})};
+    // A copy of the parent's pointer rather than a lock of the object's own weak one.
+    if (owner) {
+      out.object = *owner;
+    } else {
+      out.object = std::const_pointer_cast<SceneObject>(object->shared_from_this());
+    }
+    if (shape) out.shape = std::shared_ptr<VoxelShape>(out.object, const_cast<VoxelShape*>(shape));
+    if (hasBlock) {
+      // A filled cell's index is 1 or more.
+      const auto& entries = shape->palette().entries();
+      const auto at = static_cast<std::size_t>(paletteIndex);
+      out.block.emplace(VoxelBlock{block, paletteIndex, at <= entries.size() ? entries[at - 1].color : RgbaColor{}});
+    }
     out.face = face;
-    return out;
+    return hit;
   }
 };
 
-// The hit of one object, in world distance along the normalised direction.
-std::optional<Found> hitObject(const SceneObject& object, const VoxelShape* shape, const Affine& world, const Vec3& o,
-                               const Vec3& d, bool perBlock) {
-  auto inverse = world.inverse();
-  if (!inverse) return std::nullopt;
-  Vec3 lo = inverse->point(o), ld = inverse->linear(d);
+// Tests one object and keeps its hit in `best` when it is nearer (in world distance along the
+// normalised direction); a hit no nearer than `best` is not looked for past its distance.
+void hitObject(const SceneObject& object, const std::shared_ptr<SceneObject>* owner, const VoxelShape* shape,
+               const Vec3& o, const Vec3& d, bool perBlock, Found& best) {
+  const Affine* inverse = object.worldInverse();
+  if (!inverse) return;
+  const Vec3 lo = point(*inverse, o), ld = linear(*inverse, d);
   if (perBlock && shape) {
-    auto hit = traverseBlocks(*shape, shape->localToBlock(lo), ld);
-    if (!hit) return std::nullopt;
-    return Found{hit->t, &object, shape, hit->coords, hit->paletteIndex, hit->face};
+    if (shape->blockCount() == 0) return;
+    BlockEntry hit;
+    if (!walkBlocks(shape->blockStore(), shape->blockBox(), shape->localToBlock(lo), ld, best.distance, hit) ||
+        !(hit.t < best.distance)) {
+      return;
+    }
+    best = Found{hit.t, &object, owner, shape, true, hit.coords, hit.paletteIndex, hit.face};
+    return;
   }
   auto box = object.collisionBox();
-  if (!box) return std::nullopt;
+  if (!box) return;
   auto hit = intersectBox(lo, ld, *box);
-  if (!hit) return std::nullopt;
-  return Found{hit->t, &object, shape, std::nullopt, 0, hit->face};
+  if (!hit || !(hit->t < best.distance)) return;
+  best = Found{hit->t, &object, owner, shape, false, {}, 0, hit->face};
 }
 
 struct GroupCast {
   Vec3 o, d;
   CollisionGroups groups;
   const SceneObject* ignore;
-  std::optional<Found> best;
+  Found best;
 
-  // World transforms come from the objects' own (cached) accessor.
-  void visit(const SceneObject& object) {
+  // Inverse world transforms come from the objects' own (cached) accessor.
+  void visit(const SceneObject& object, const std::shared_ptr<SceneObject>* owner) {
     if (&object == ignore || object.isHidden()) return;
     const PhysicsKind kind = object.physicsKind();
     const bool candidate =
@@ -167,10 +226,9 @@ struct GroupCast {
     const VoxelShape* shape = candidate ? object.asVoxelShape() : nullptr;
     // A shape tested by its blocks and without any is never hit.
     if (candidate && !(isPerBlock(kind) && shape && shape->blockCount() == 0)) {
-      auto hit = hitObject(object, shape, object.worldTransform(), o, d, isPerBlock(kind));
-      if (hit && (!best || hit->distance < best->distance)) best = hit;
+      hitObject(object, owner, shape, o, d, isPerBlock(kind), best);
     }
-    for (const auto& c : object.children()) visit(*c);
+    for (const auto& c : object.children()) visit(*c, &c);
   }
 };
 
@@ -185,41 +243,18 @@ std::optional<BoxEntry> intersectBox(const Vec3& o, const Vec3& d, const AxisBox
 
 std::optional<BlockEntry> traverseBlocks(const VoxelShape& shape, const Vec3& o, const Vec3& d) {
   if (shape.blockCount() == 0 || d == Vec3::zero()) return std::nullopt;
-  const AxisBox box = shape.blockBox();
-  auto c = clip(o, d, box);
-  if (!c) return std::nullopt;
-  const bool inside = c->enter <= 0 || c->axis < 0;
-  double t = inside ? 0 : c->enter;
-  BlockFace face = inside ? insideFace(d) : entryFace(c->axis, get(d, c->axis) > 0);
-  Walk w = startWalk(o, d, box, t);
-  CellReader cells(shape.blockStore(), w.cell);
-  int crossed = -1;  // the axis of the last step
-  for (;;) {
-    if (const int index = cells.index()) {
-      if (crossed >= 0) face = entryFace(crossed, w.step[crossed] > 0);
-      return BlockEntry{t, {w.cell[0], w.cell[1], w.cell[2]}, index, face};
-    }
-    int a = 0;
-    if (w.tMax[1] < w.tMax[a]) a = 1;
-    if (w.tMax[2] < w.tMax[a]) a = 2;
-    if (w.tMax[a] > c->exit) return std::nullopt;
-    t = w.tMax[a];
-    w.cell[a] += w.step[a];
-    w.tMax[a] += w.tDelta[a];
-    crossed = a;
-    if (w.cell[a] < w.lo[a] || w.cell[a] >= w.hi[a]) return std::nullopt;
-    cells.step(w.cell, a, w.step[a]);
-  }
+  BlockEntry hit;
+  if (!walkBlocks(shape.blockStore(), shape.blockBox(), o, d, kInf, hit)) return std::nullopt;
+  return hit;
 }
 
 std::optional<RayImpact> SceneRay::cast(const SceneObject& root, const CollisionGroups& groups,
                                         const SceneObject* ignore) const {
   const Vec3 d = direction.normalized();
   if (d == Vec3::zero() || !root.isInScene() || !root.isVisibleInTree()) return std::nullopt;
-  GroupCast walk{origin, d, groups, ignore, std::nullopt};
-  walk.visit(root);
-  if (!walk.best) return std::nullopt;
-  return walk.best->impact();
+  GroupCast walk{origin, d, groups, ignore, {}};
+  walk.visit(root, nullptr);
+  return walk.best.impact();
 }
 
 std::optional<RayImpact> SceneRay::castAgainst(const SceneObject& object) const {
@@ -227,9 +262,9 @@ std::optional<RayImpact> SceneRay::castAgainst(const SceneObject& object) const 
   if (d == Vec3::zero() || !object.isInScene() || !object.isVisibleInTree() || objectHidden(object)) {
     return std::nullopt;
   }
-  auto hit = hitObject(object, object.asVoxelShape(), object.worldTransform(), origin, d, true);
-  if (!hit) return std::nullopt;
-  return hit->impact();
+  Found best;
+  hitObject(object, nullptr, object.asVoxelShape(), origin, d, true, best);
+  return best.impact();
 }
 
 }  // namespace oblar

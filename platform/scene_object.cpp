@@ -153,8 +153,9 @@ const SceneObject::WorldCache& SceneObject::cachedWorld() const {
       o.cache_.transform = p->cache_.transform * o.localTransform();
       o.cache_.rotation = (p->cache_.rotation * o.localRotation_.quaternion()).normalized();
       o.cache_.scale = p->cache_.scale * o.localScale_;
+      o.cache_.inverseKnown = false;
     } else {
-      o.cache_ = {o.localTransform(), o.localRotation_.quaternion(), o.localScale_};
+      o.cache_ = {o.localTransform(), o.localRotation_.quaternion(), o.localScale_, std::nullopt, false};
     }
     o.worldValid_ = true;
   }
@@ -189,6 +190,13 @@ Affine SceneObject::localTransform() const {
 }
 
 Affine SceneObject::worldTransform() const { return cachedWorld().transform; }
+
+void SceneObject::computeWorldInverse() const {
+  cachedWorld();
+  if (cache_.inverseKnown) return;
+  cache_.inverse = cache_.transform.inverse();
+  cache_.inverseKnown = true;
+}
 
 Vec3 SceneObject::localToWorld(const Vec3& p) const { return worldTransform().point(p); }
 

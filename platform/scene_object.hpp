@@ -112,6 +112,12 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
   // Conversions. Points go through the full transform; directions are only turned.
   Affine localTransform() const;
   Affine worldTransform() const;
+  // Its inverse, null when the transform flattens space; kept with the world transform and
+  // recomputed on the first read after it changes.
+  const Affine* worldInverse() const {
+    if (!worldValid_ || !cache_.inverseKnown) computeWorldInverse();
+    return cache_.inverse ? &*cache_.inverse : nullptr;
+  }
   Vec3 localToWorld(const Vec3& p) const;
   Vec3 worldToLocal(const Vec3& p) const;
   Vec3 localToWorldDirection(const Vec3& d) const { return worldQuaternion().rotate(d); }
@@ -221,8 +227,11 @@ class SceneObject : public Object, public FieldAccess, public std::enable_shared
     Affine transform;
     Quaternion rotation;
     Vec3 scale = Vec3::one();
+    std::optional<Affine> inverse;
+    bool inverseKnown = false;
   };
   const WorldCache& cachedWorld() const;
+  void computeWorldInverse() const;
   // Marks the object and its subtree for recomputation (a marked object's subtree is marked).
   void invalidateWorld();
   void noteChange() {

@@ -164,6 +164,74 @@ TEST(SceneRayTest, QuadsAndCollisionBoxesNearestFirstAndIgnore) {
   EXPECT_DOUBLE_EQ(hit->distance, 49);
 }
 
+// The cast keeps each object's inverse world transform: a move of the object or of an ancestor,
+// and a scale that flattens it, must show in the next cast.
+TEST(SceneRayTest, CachedInverseFollowsMovesOfTheObjectAndItsAncestors) {
+  ShapeScene s;
+  const SceneRay ray{{0, 1, 0}, {1, 0, 0}};
+  ASSERT_TRUE(s.cast(ray));
+  EXPECT_NEAR(s.cast(ray)->distance, 9, 1e-9);
+  s.shape->setLocalPosition({20, 0, 0});
+  auto hit = s.cast(ray);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 19, 1e-9);
+
+  auto group = SceneObject::create();
+  s.world.root()->addChild(group);
+  group->addChild(s.shape);  // the shape keeps its local place under the group
+  group->setLocalPosition({-15, 0, 0});
+  hit = s.cast(ray);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 4, 1e-9);
+  group->setLocalPosition({0, 0, 0});
+  group->setLocalScale({0.5, 0.5, 0.5});  // the row now spans x in [9.5, 10.5], y in [0, 1]
+  hit = s.cast({{0, 0.5, 0}, {1, 0, 0}});
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 9.5, 1e-9);
+  EXPECT_EQ(hit->block->coords, (BlockCoords{1, 0, 0}));
+
+  s.shape->setLocalScale({0, 2, 2});  // flattened: nothing to hit
+  EXPECT_FALSE(s.cast({{0, 0.5, 0}, {1, 0, 0}}));
+  s.shape->setLocalScale({2, 2, 2});
+  EXPECT_TRUE(s.cast({{0, 0.5, 0}, {1, 0, 0}}));
+
+  // A cast from the shape itself as the root gives the shape.
+  hit = SceneRay({0, 0.5, 0}, {1, 0, 0}).cast(*s.shape, {3});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, s.shape);
+  EXPECT_EQ(hit->shape, s.shape);
+}
+
+// Shapes behind the nearest hit are cut short; the nearer one wins wherever it stands in the
+// tree, and on equal distances the one met first does.
+TEST(SceneRayTest, NearestShapeWinsAndTiesGoToTheFirstMet) {
+  testing::WorldFixture f;
+  auto make = [&](double x, RgbaColor color) {
+    auto shape = EditableVoxelShape::create();
+    for (int y = 0; y < 3; ++y) shape->addBlock(color, {0, y, 0});
+    shape->setLocalPosition({x, 0, 0});
+    shape->setPhysicsKind(PhysicsKind::StaticPerBlock);
+    shape->setCollisionGroups({1});
+    f.world.root()->addChild(shape);
+    return shape;
+  };
+  auto far = make(30, RgbaColor::white());
+  auto near = make(10, RgbaColor(255, 0, 0, 255));
+  const SceneRay ray{{0, 1.5, 0.5}, {1, 0, 0}};
+  auto hit = ray.cast(*f.world.root());
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, near);
+  EXPECT_NEAR(hit->distance, 10, 1e-9);
+  EXPECT_EQ(hit->block->color, RgbaColor(255, 0, 0, 255));
+  EXPECT_EQ(hit->block->coords, (BlockCoords{0, 1, 0}));
+
+  far->setLocalPosition({10, 0, 0});
+  hit = ray.cast(*f.world.root());
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, far);
+  EXPECT_EQ(hit->block->color, RgbaColor::white());
+}
+
 // The traversal agrees with a test of every block's cube on a random sparse shape.
 TEST(SceneRayTest, TraversalMatchesEveryBlockTest) {
   testing::WorldFixture f;
