@@ -188,17 +188,8 @@ std::shared_ptr<AvatarEditorOutfitScreen> AvatarEditor::createOutfitMenu() {
   screen->pager = world_.require<Pages>().create(ui_);
   screen->setBottomCenter({screen->pager->node()});
 
-  std::weak_ptr<PagesNode> weakPager = screen->pager;
   std::weak_ptr<ItemGrid> weakGrid = screen->grid;
-  screen->grid->onPaginationChange = [weakPager](int page, int nbPages) {
-    if (auto p = weakPager.lock()) {
-      p->setNbPages(nbPages);
-      p->setPage(page);
-    }
-  };
-  screen->pager->setPageDidChange([weakGrid](int page) {
-    if (auto g = weakGrid.lock()) g->setPage(page);
-  });
+  linkPager(screen->grid, screen->pager);
   auto self = shared_from_this();
   std::weak_ptr<AvatarEditorOutfitScreen> weak = screen;
   auto slot = screen->slot_;

@@ -66,17 +66,8 @@ void CreationsScreen::build() {
   node = grid_->node();
 
   pager_ = world_.require<Pages>().create(&ui());
-  std::weak_ptr<PagesNode> weakPager = pager_;
   std::weak_ptr<ItemGrid> weakGrid = grid_;
-  grid_->onPaginationChange = [weakPager](int page, int nbPages) {
-    if (auto p = weakPager.lock()) {
-      p->setNbPages(nbPages);
-      p->setPage(page);
-    }
-  };
-  pager_->setPageDidChange([weakGrid](int page) {
-    if (auto g = weakGrid.lock()) g->setPage(page);
-  });
+  linkPager(grid_, pager_);
   grid_->onOpen = [weak](ItemGrid&, const GridCellPtr& cell) {
     auto s = weak.lock();
     if (!s) return;

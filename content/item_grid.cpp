@@ -9,6 +9,7 @@
 #include "platform/render_png.hpp"
 #include "platform/script.hpp"
 #include "platform/world.hpp"
+#include "ui/pages.hpp"
 #include "ui/uitheme.hpp"
 
 namespace oblar {
@@ -539,6 +540,20 @@ void ItemGrid::tick(double dt) {
       c->item->pivot()->setLocalRotation(EulerRotation(kPreviewTilt.x, clock_, kPreviewTilt.z));
     }
   }
+}
+
+void linkPager(const std::shared_ptr<ItemGrid>& grid, const std::shared_ptr<PagesNode>& pager) {
+  std::weak_ptr<PagesNode> weakPager = pager;
+  std::weak_ptr<ItemGrid> weakGrid = grid;
+  grid->onPaginationChange = [weakPager](int page, int nbPages) {
+    if (auto p = weakPager.lock()) {
+      p->setNbPages(nbPages);
+      p->setPage(page);
+    }
+  };
+  pager->setPageDidChange([weakGrid](int page) {
+    if (auto g = weakGrid.lock()) g->setPage(page);
+  });
 }
 
 }  // namespace oblar

@@ -25,6 +25,7 @@ namespace oblar {
 class World;
 class Api;
 class ItemStore;
+class PagesNode;
 class LocalEventListener;
 struct Theme;
 
@@ -223,6 +224,10 @@ class ItemGrid : public std::enable_shared_from_this<ItemGrid> {
   double fastClock_ = 0;
 };
 using ItemGridPtr = std::shared_ptr<ItemGrid>;
+
+// Links a pager to the grid: the pager shows the grid's page and page count, and turning it
+// turns the grid's page. Each holds the other weakly.
+void linkPager(const std::shared_ptr<ItemGrid>& grid, const std::shared_ptr<PagesNode>& pager);
 
 class ItemGridModule {
  public:

@@ -471,17 +471,8 @@ ProfileOutfitEditor::ProfileOutfitEditor(const std::shared_ptr<ProfileContent>& 
   grid->node()->setParent(UINodePtr(node_));
   pager = world_.require<Pages>().create(&screen->ui());
   pager->node()->setParent(UINodePtr(node_));
-  std::weak_ptr<PagesNode> weakPager = pager;
   std::weak_ptr<ItemGrid> weakGrid = grid;
-  grid->onPaginationChange = [weakPager](int page, int nbPages) {
-    if (auto p = weakPager.lock()) {
-      p->setNbPages(nbPages);
-      p->setPage(page);
-    }
-  };
-  pager->setPageDidChange([weakGrid](int page) {
-    if (auto g = weakGrid.lock()) g->setPage(page);
-  });
+  linkPager(grid, pager);
   // The editor lives as long as its node; the grid's node is under it.
   grid->onOpen = [this](ItemGrid&, const GridCellPtr& cell) { open(*cell); };
   const std::pair<const char*, const char*> tabs[] = {
