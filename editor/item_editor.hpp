@@ -406,6 +406,9 @@ class ItemEditor {
   void buildSelectControls();
   void buildCollisionBoxMenu();
   void showImportError(const std::string& reason);
+  // Picks a file and reads it as an import (one pick at a time); `use` gets what was read,
+  // a file that cannot be read shows its error instead.
+  void pickImport(std::function<void(const ImportResult&)> use);
   // Both shape limits: false (with the limit line) when `adding` more would pass 32.
   bool withinShapeLimit(std::size_t adding);
   void attachImported(const std::shared_ptr<VoxelShape>& shape);

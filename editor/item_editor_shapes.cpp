@@ -225,16 +225,23 @@ void ItemEditor::switchGridOff() {
   refreshDrawMode();
 }
 
-void ItemEditor::importShape() {
-  if (!focusShape || !withinShapeLimit(1) || importBlocker) return;
+void ItemEditor::pickImport(std::function<void(const ImportResult&)> use) {
+  if (importBlocker) return;
   importBlocker = true;
   std::weak_ptr<bool> alive = alive_;
-  world.require<FileAccess>().pickAndRead([this, alive](std::optional<ByteData> file) {
+  world.require<FileAccess>().pickAndRead([this, alive, use = std::move(use)](std::optional<ByteData> file) {
     if (alive.expired()) return;
     importBlocker = false;
     if (!file || file->empty()) return;
     auto read = readImport(*file);
     if (!read.shape) return showImportError(read.error);
+    use(read);
+  });
+}
+
+void ItemEditor::importShape() {
+  if (!focusShape || !withinShapeLimit(1)) return;
+  pickImport([this](const ImportResult& read) {
     if (!withinShapeLimit(read.shapeCount)) return;
     attachImported(read.shape);
   });
@@ -488,15 +495,7 @@ void ItemEditor::showImportConfirmation() {
 }
 
 void ItemEditor::replaceShapeWithImportedShape() {
-  if (importBlocker) return;
-  importBlocker = true;
-  std::weak_ptr<bool> alive = alive_;
-  world.require<FileAccess>().pickAndRead([this, alive](std::optional<ByteData> file) {
-    if (alive.expired()) return;
-    importBlocker = false;
-    if (!file || file->empty()) return;
-    auto read = readImport(*file);
-    if (!read.shape) return showImportError(read.error);
+  pickImport([this](const ImportResult& read) {
     if (read.shapeCount > static_cast<std::size_t>(max_total_nb_shapes)) {
       world.console().print(fmt::format("Error: item can't have more than {} shapes.", max_total_nb_shapes));
       return;

@@ -21,14 +21,9 @@ class ContentServiceTest : public ClientsFixture {
  protected:
   void SetUp() override {
     ClientsFixture::SetUp();
-    bundle::addBuiltInItems(f_.platform.appBundle());
-    f_.platform.setItemSource(std::make_shared<HttpItemSource>(f_.platform, nullptr));
+    serveItems();
     f_.world.require<UIKit>();
     join("sam");
-  }
-  void TearDown() override {
-    f_.platform.setItemSource(nullptr);
-    ClientsFixture::TearDown();
   }
 };
 

@@ -26,8 +26,7 @@ class ScreensServiceTest : public ClientsFixture {
  protected:
   void SetUp() override {
     ClientsFixture::SetUp();
-    bundle::addBuiltInItems(f_.platform.appBundle());
-    f_.platform.setItemSource(std::make_shared<HttpItemSource>(f_.platform, nullptr));
+    serveItems();
     f_.world.screen().setSize(1000, 600);
     f_.world.require<UIKit>();
     account_ = join("sam");
@@ -35,7 +34,6 @@ class ScreensServiceTest : public ClientsFixture {
   }
   void TearDown() override {
     if (modal_) modal_->close();
-    f_.platform.setItemSource(nullptr);
     ClientsFixture::TearDown();
   }
   void show(const ModalContentPtr& content) {

@@ -29,8 +29,7 @@ class ProfileServiceTest : public ClientsFixture {
  protected:
   void SetUp() override {
     ClientsFixture::SetUp();
-    bundle::addBuiltInItems(f_.platform.appBundle());
-    f_.platform.setItemSource(std::make_shared<HttpItemSource>(f_.platform, nullptr));
+    serveItems();
     f_.world.require<UIKit>();
     sam = join("sam");
     f_.world.require<Players>().setAvatarLoader([this](const PlayerObjectPtr& p) {
@@ -45,7 +44,6 @@ class ProfileServiceTest : public ClientsFixture {
   }
   void TearDown() override {
     modal.reset();
-    f_.platform.setItemSource(nullptr);
     ClientsFixture::TearDown();
   }
 

@@ -22,14 +22,9 @@ class DetailsServiceTest : public ClientsFixture {
  protected:
   void SetUp() override {
     ClientsFixture::SetUp();
-    bundle::addBuiltInItems(f_.platform.appBundle());
-    f_.platform.setItemSource(std::make_shared<HttpItemSource>(f_.platform, nullptr));
+    serveItems();
     f_.world.require<UIKit>();
     join("sam");
-  }
-  void TearDown() override {
-    f_.platform.setItemSource(nullptr);
-    ClientsFixture::TearDown();
   }
   std::optional<ItemRecord> item(const std::string& id) {
     auto [err, record] = ask<ErrCallback<ItemRecord>>([&](auto cb) { api_->getItem(id, cb); });

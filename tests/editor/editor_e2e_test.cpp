@@ -31,8 +31,7 @@ class EditorEndToEnd : public ClientsFixture {
  protected:
   void SetUp() override {
     ClientsFixture::SetUp();
-    bundle::addBuiltInItems(f_.platform.appBundle());
-    f_.platform.setItemSource(std::make_shared<HttpItemSource>(f_.platform, nullptr));
+    serveItems();
     account_ = join("eve");
     f_.platform.accounts().storeCredentials(f_.access(), {account_.id, account_.token, account_.username});
     f_.platform.accounts().setAuthenticated(f_.access(), true);
@@ -40,7 +39,6 @@ class EditorEndToEnd : public ClientsFixture {
   }
   void TearDown() override {
     launcher_.reset();
-    f_.platform.setItemSource(nullptr);
     ClientsFixture::TearDown();
   }
 

@@ -11,9 +11,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "bundle/bundle.hpp"
 #include "core/api.hpp"
 #include "core/system_api.hpp"
 #include "platform/curl_http.hpp"
+#include "platform/http_item_source.hpp"
 #include "tests/support/devserver_fixture.hpp"
 #include "tests/support/test_http_server.hpp"
 #include "tests/support/world_fixture.hpp"
@@ -48,8 +50,15 @@ class ClientsFixture : public DevServerTest {
     sys_ = &f_.world.require<SystemApi>(f_.access());
   }
 
+  // The app's built-in items, and every other item loaded from the service.
+  void serveItems() {
+    bundle::addBuiltInItems(f_.platform.appBundle());
+    f_.platform.setItemSource(std::make_shared<HttpItemSource>(f_.platform, nullptr));
+  }
+
   // The client goes first: it closes its kept-alive connections, so the service stops at once.
   void TearDown() override {
+    f_.platform.setItemSource(nullptr);
     f_.platform.setHttpClient(nullptr);
     http_ = nullptr;
     DevServerTest::TearDown();
